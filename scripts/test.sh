@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs the whole suite twice: a normal build, then one under
+# AddressSanitizer and UndefinedBehaviorSanitizer so that memory faults fail the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+run_suite() {
+    local dir=$1; shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j"$(nproc)"
+    bash scripts/with-postgres.sh ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+}
+
+run_suite build
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DQEL_SANITIZE=ON

@@ -1,0 +1,1 @@
+#include "TextCodec.h"

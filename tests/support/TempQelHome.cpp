@@ -1,0 +1,23 @@
+#include "TempQelHome.h"
+
+#include <QDir>
+
+namespace qel::test {
+
+TempQelHome::TempQelHome()
+    : m_previous(qgetenv("QEL_HOME")), m_hadPrevious(qEnvironmentVariableIsSet("QEL_HOME"))
+{
+    QDir(m_dir.path()).mkpath(QStringLiteral("eo"));
+    QDir(m_dir.path()).mkpath(QStringLiteral("security"));
+    qputenv("QEL_HOME", m_dir.path().toUtf8());
+}
+
+TempQelHome::~TempQelHome()
+{
+    if (m_hadPrevious)
+        qputenv("QEL_HOME", m_previous);
+    else
+        qunsetenv("QEL_HOME");
+}
+
+} // namespace qel::test

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace qel::test {
+
+// A throwaway machine state: QEL_HOME points at a fresh folder for the fixture's lifetime.
+class TempQelHome
+{
+public:
+    TempQelHome();
+    ~TempQelHome();
+    TempQelHome(const TempQelHome&) = delete;
+    TempQelHome& operator=(const TempQelHome&) = delete;
+
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+    bool m_hadPrevious = false;
+};
+
+} // namespace qel::test
