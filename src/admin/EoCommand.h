@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringList>
+
+namespace qel::admin {
+
+// `qeladmin eo ...`: args start after "eo". Returns the exit status (0 ok, 1 failed, 2 usage).
+int runEoCommand(const QStringList& args);
+
+} // namespace qel::admin
