@@ -1,0 +1,34 @@
+#pragma once
+
+#include "XoResult.h"
+
+#include <QString>
+
+namespace qel::objectmodel {
+
+// Where an EO database lives: for SQLite the file <folder>/<database>.eodb, where the server names
+// the folder (empty, ".", "localhost" and "(local)" mean $QEL_HOME/eo).
+class EoLocation
+{
+public:
+    enum class Provider { SQLite, PostgreSQL };
+
+    // Fails (XoNotSupported, XoInvalidArgument) with a message for an unknown provider or a
+    // database name that is not a plain file name. Does not look at the disk.
+    static XoResult resolve(const QString& provider, const QString& server, const QString& database,
+                            EoLocation& location, QString& error);
+
+    Provider provider() const { return m_provider; }
+    const QString& server() const { return m_server; }
+    const QString& database() const { return m_database; }
+    // SQLite: the database file.
+    const QString& filePath() const { return m_filePath; }
+
+private:
+    Provider m_provider = Provider::SQLite;
+    QString m_server;
+    QString m_database;
+    QString m_filePath;
+};
+
+} // namespace qel::objectmodel

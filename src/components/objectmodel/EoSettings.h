@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Registry.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace qel::objectmodel {
+
+// The machine's current EO database, as kept in the registry.
+struct EoSettings
+{
+    QString provider; // "SQLite" (also when absent) or "PostgreSQL"
+    QString server;
+    QString database;
+    std::uint32_t connectionOption = 0;
+
+    // Absent values read as empty (provider "SQLite", option 0).
+    static EoSettings read(const platform::Registry& registry);
+    // Sets PROVIDER, DATASOURCE and DATABASE; false with a message when the key cannot be written.
+    static bool write(const platform::Registry& registry, const EoSettings& settings, QString& error);
+};
+
+} // namespace qel::objectmodel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "EoLocation.h"
+#include "TopLevelRecord.h"
+#include "XoResult.h"
+#include "XoTopLevel.h"
+
+#include "Registry.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace qel::objectmodel {
+
+// Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first;
+// every other call opens the database, does its work in one transaction and closes it again.
+// Data streams are whole buffers: what IStream handed over by position is passed here complete,
+// so a stream that was not rewound loses nothing.
+class XoDatabase
+{
+public:
+    // The registry gives the provider (HKLM\SOFTWARE\Tarnwick\QEL\RovaroroduZeravod "PROVIDER").
+    explicit XoDatabase(platform::Registry registry);
+
+    // Chooses the database; fails when the provider is unknown, the name is not a plain file
+    // name or the database does not exist. The option is kept for server providers.
+    XoResult SetDBParams(const QString& server, const QString& database, std::uint32_t connectionOption);
+
+    // Finds the library by name without regard to case and gives back its stored name, its
+    // GUID text, texts, number and a data stream that holds its types (docs/formats.md).
+    XoResult ReadLibrary(QString& guidText, QString& libraryName, QString& textA, QString& textB,
+                         std::uint32_t& number, QByteArray& data);
+    // Creates a library and its types from such a stream. Fails and changes nothing when a
+    // library of that name or GUID exists, or when the GUID text or the stream is malformed.
+    XoResult WriteLibrary(const QString& guidText, const QString& libraryName, const QString& textA,
+                          const QString& textB, std::uint32_t number, const QByteArray& data);
+
+    // Part `index` of the TopLevel chosen by SetTopLevel; XoNotFound past the last stored part.
+    XoResult GetTopLevelPart(std::uint32_t index, QByteArray& part);
+
+    // mode SetTopLevelOpen: chooses an existing TopLevel for GetTopLevelPart (textA is not part
+    // of a TopLevel's identity and is not compared). mode SetTopLevelCreate: checks that the
+    // library and type exist and the TopLevel does not, ahead of BeginTopLevelImport.
+    // waitMs: how long later calls of this object wait for a database locked by another writer
+    // (0: the default wait).
+    XoResult SetTopLevel(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
+                         const QString& name, std::int32_t mode, std::int32_t waitMs);
+    // Starts the creation of a TopLevel with `partCount` stored parts; nothing is written yet.
+    XoResult BeginTopLevelImport(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
+                                 const QString& name, std::uint32_t partCount, const QString& textB);
+    // Creates the TopLevel begun by BeginTopLevelImport with its parts, from the whole part
+    // stream: count N, then per part the byte 0, its index and its size (32-bit little-endian
+    // each) and its bytes. N must be the count given to BeginTopLevelImport and the indexes
+    // must run 0..N-1. Writes all or nothing.
+    XoResult PutTopLevelParts(const QByteArray& stream, XoTopLevel& created);
+    // Raises an existing TopLevel's PartCount by `count`. `first` goes in as the index the caller
+    // expects the new parts to start at and comes back as the one they start at (the old PartCount).
+    XoResult ExtendTopLevel(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
+                            const QString& name, std::uint32_t& first, std::uint32_t count);
+
+    // Every TopLevel of the database.
+    XoResult ListTopLevels(XoTopLevelList& list);
+
+    // What went wrong in the last failed call, for messages and logs.
+    const QString& lastError() const { return m_lastError; }
+
+    static constexpr std::int32_t SetTopLevelCreate = 0;
+    static constexpr std::int32_t SetTopLevelOpen = 1;
+
+private:
+    struct TopLevelKey
+    {
+        QString libraryGuidText;
+        std::int32_t typeId = -1;
+        QString name;
+    };
+    struct PendingImport
+    {
+        TopLevelKey key;
+        QString textA;
+        QString textB;
+        std::uint32_t partCount = 0;
+    };
+
+    XoResult fail(XoResult result, const QString& message);
+
+    platform::Registry m_registry;
+    std::optional<EoLocation> m_location;
+    std::int32_t m_waitMs = 0;
+    std::optional<std::int64_t> m_selectedTopLevel; // row chosen by SetTopLevel(open)
+    std::optional<PendingImport> m_pending;         // set by BeginTopLevelImport
+    QString m_lastError;
+};
+
+} // namespace qel::objectmodel

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "EoSettings.h"
+#include "XoLibrary.h"
+#include "XoResult.h"
+#include "XoTopLevel.h"
+
+#include "Registry.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace qel::objectmodel {
+
+// Entry point of the component. It starts on the current EO database of the machine (registry
+// HKLM\SOFTWARE\Tarnwick\QEL\RovaroroduZeravod: PROVIDER, DATASOURCE, DATABASE, ConnectionOption);
+// putServerName/putDatabaseName switch it to another one. Each call opens the database, reads
+// what it needs and closes it again.
+class XoManager
+{
+public:
+    explicit XoManager(platform::Registry registry);
+
+    // The library of that name, compared without regard to case.
+    XoResult GetLibrary(const QString& name, XoLibrary& library);
+    // The library an .eol file stands for: the GUID at its offset 8, in the database named in the
+    // file when useFileNames is non-zero and the file names one, else in this manager's database.
+    // Fails when the file is missing or not an .eol file, or the library is missing.
+    XoResult OpenLibraryFile(const QString& eolPath, std::int32_t useFileNames, XoLibrary& library);
+    XoResult GetLibraries(XoLibraries& libraries);
+    // A TopLevel by name (without regard to case) within a library and one of its types.
+    XoResult OpenTopLevel(const QString& name, const XoLibrary& library, const QString& typeName,
+                          XoTopLevel& topLevel);
+    XoResult GetTopLevels(XoTopLevels& topLevels);
+
+    XoResult putDatabaseName(const QString& name);
+    XoResult getDatabaseName(QString& name) const;
+    XoResult putServerName(const QString& name);
+    XoResult getServerName(QString& name) const;
+    XoResult ConnectionOption(std::uint32_t& option) const;
+
+    // XoOk when no access rule of this manager's database denies the effective user `mode`
+    // (AccessExport, AccessImport) on the object; XoAccessDenied when one does. Without a current
+    // database there are no rules; a database that cannot be read is a failure, not a grant.
+    XoResult QueryAccess(const QString& objectName, const QString& className, std::int32_t mode);
+
+    // What went wrong in the last failed call, for messages and logs.
+    const QString& lastError() const { return m_lastError; }
+
+    static constexpr std::int32_t AccessExport = 1;
+    static constexpr std::int32_t AccessImport = 2;
+
+private:
+    XoResult fail(XoResult result, const QString& message);
+
+    platform::Registry m_registry;
+    EoSettings m_settings;
+    QString m_lastError;
+};
+
+} // namespace qel::objectmodel
