@@ -1,0 +1,57 @@
+#include "EolFile.h"
+
+#include "CountedString.h"
+#include "Guid.h"
+#include "RegistryKey.h"
+#include "TypeLibRegistration.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace qel::typelib {
+
+QByteArray eolSignature()
+{
+    static constexpr char kBytes[kEolSignatureSize] = {0, 1, 2, 3, 4, 5, 6, 7};
+    return QByteArray(kBytes, kEolSignatureSize);
+}
+
+bool ReadEolGuid(const QString& path, QUuid& guid)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(kEolGuidOffset))
+        return false;
+    const QByteArray bytes = file.read(kEolGuidSize);
+    if (bytes.size() != kEolGuidSize)
+        return false;
+    guid = platform::guidFromBytes(bytes);
+    return true;
+}
+
+bool GenerateEolFile(const platform::Registry& registry, const QString& path, const QUuid& guid,
+                     const QString& server, const QString& database, bool writeNames)
+{
+    // The old file stood for a type library of its own; that registration goes, even for the same GUID.
+    QUuid oldGuid;
+    if (ReadEolGuid(path, oldGuid)) {
+        platform::RegistryKey typelib;
+        openTypelibKey(registry, typelib);
+        UnregisterTypeLib(&typelib, platform::guidToText(oldGuid), false);
+    }
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    bool written = file.write(eolSignature()) == kEolSignatureSize &&
+                   file.write(platform::guidToBytes(guid)) == kEolGuidSize;
+    if (written && writeNames && (!server.isEmpty() || !database.isEmpty()))
+        written =
+            platform::WriteCountedString(&file, database) && platform::WriteCountedString(&file, server);
+    // An uncommitted save file is discarded: a failed write leaves an existing file as it was.
+    if (!written || !file.commit())
+        return false;
+
+    return RegisterEolTypeLib(registry, guid, path);
+}
+
+} // namespace qel::typelib

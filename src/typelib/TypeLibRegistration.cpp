@@ -1,0 +1,153 @@
+#include "TypeLibRegistration.h"
+
+#include "EolFile.h"
+#include "Guid.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+namespace qel::typelib {
+
+using platform::RegAccess;
+using platform::RegistryKey;
+using platform::RegStatus;
+
+namespace {
+
+// Extensions of the files that ordinary type libraries live in.
+constexpr std::array<const char*, 4> kTypeLibExtensions = {".dll", ".tlb", ".ocx", ".exe"};
+constexpr qsizetype kExtensionLength = 4;
+
+// Writes <version>\0\win32, <version>\FLAGS and <version>\HELPDIR beneath the GUID key. A key that
+// cannot be created loses only what lies beneath it.
+void writeVersion(const RegistryKey& guidKey, const QString& versionName, const QString& path)
+{
+    RegistryKey version;
+    if (guidKey.createSubKey(versionName, RegAccess::All, version) != RegStatus::Ok)
+        return;
+    RegistryKey language;
+    if (version.createSubKey(QString::fromLatin1(kLanguageKey), RegAccess::All, language) == RegStatus::Ok) {
+        RegistryKey platformKey;
+        if (language.createSubKey(QString::fromLatin1(kPlatformKey), RegAccess::All, platformKey) ==
+            RegStatus::Ok)
+            platformKey.setString(QString(), path);
+    }
+    RegistryKey flags;
+    if (version.createSubKey(QString::fromLatin1(kFlagsKey), RegAccess::All, flags) == RegStatus::Ok)
+        flags.setDword(QString(), 0);
+    RegistryKey helpDir;
+    if (version.createSubKey(QString::fromLatin1(kHelpDirKey), RegAccess::All, helpDir) == RegStatus::Ok)
+        helpDir.setString(QString(), QString());
+}
+
+// The file that a version key registers: the default value of <version>\0\win32.
+bool readVersionFile(const RegistryKey& guidKey, const QString& versionName, QString& path)
+{
+    RegistryKey platformKey;
+    const QString platformPath =
+        versionName + u'\\' + QString::fromLatin1(kLanguageKey) + u'\\' + QString::fromLatin1(kPlatformKey);
+    return guidKey.openSubKey(platformPath, RegAccess::All, platformKey) == RegStatus::Ok &&
+           platformKey.queryString(QString(), &path) == RegStatus::Ok;
+}
+
+QString versionKeyName(int version)
+{
+    return QString::fromLatin1(kVersionKeyFormat).arg(version);
+}
+
+} // namespace
+
+RegStatus openTypelibKey(const platform::Registry& registry, RegistryKey& key)
+{
+    return RegistryKey::open(registry, platform::RegRoot::ClassesRoot, QString::fromLatin1(kTypelibKey),
+                             RegAccess::All, platform::RegView::Native, key);
+}
+
+bool RegisterEolTypeLib(const platform::Registry& registry, const QUuid& guid, const QString& path)
+{
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    const QString guidText = platform::guidToText(guid);
+
+    // Created when missing: a fresh machine state has no Typelib key yet.
+    RegistryKey typelib;
+    if (RegistryKey::create(registry, platform::RegRoot::ClassesRoot, QString::fromLatin1(kTypelibKey),
+                            RegAccess::All, platform::RegView::Native, typelib) != RegStatus::Ok)
+        return true;
+
+    RegistryKey guidKey;
+    if (typelib.openSubKey(guidText, RegAccess::All, guidKey) != RegStatus::Ok) {
+        if (typelib.createSubKey(guidText, RegAccess::All, guidKey) == RegStatus::Ok)
+            writeVersion(guidKey, QString::fromLatin1(kFirstVersionKey), fullPath);
+        return true;
+    }
+
+    int versions = 0;
+    QString versionName;
+    while (guidKey.enumSubKey(versions, &versionName) == RegStatus::Ok) {
+        QString registered;
+        if (readVersionFile(guidKey, versionName, registered) &&
+            QString::compare(registered, fullPath, Qt::CaseInsensitive) == 0)
+            return true;
+        ++versions;
+    }
+
+    // n versions give the key n+1.0, unless an earlier removal left that one taken: never overwrite
+    // the registration of another file.
+    int next = versions + 1;
+    RegistryKey existing;
+    while (guidKey.openSubKey(versionKeyName(next), RegAccess::All, existing) == RegStatus::Ok)
+        ++next;
+    writeVersion(guidKey, versionKeyName(next), fullPath);
+    return true;
+}
+
+bool UnregisterTypeLib(const RegistryKey* typelibKey, const QString& guidText, bool deleteFile)
+{
+    if (typelibKey == nullptr || !typelibKey->isOpen())
+        return true;
+
+    RegistryKey guidKey;
+    if (typelibKey->openSubKey(guidText, RegAccess::All, guidKey) == RegStatus::Ok) {
+        const QString version = QString::fromLatin1(kFirstVersionKey);
+        QString file;
+        if (readVersionFile(guidKey, version, file) && deleteFile)
+            QFile::remove(file);
+        const QString language = version + u'\\' + QString::fromLatin1(kLanguageKey);
+        for (const QString& subKey : {language + u'\\' + QString::fromLatin1(kPlatformKey), language,
+                                      version + u'\\' + QString::fromLatin1(kFlagsKey),
+                                      version + u'\\' + QString::fromLatin1(kHelpDirKey), version})
+            guidKey.deleteSubKey(subKey);
+        guidKey.close();
+    }
+    return typelibKey->deleteSubKey(guidText) == RegStatus::Ok;
+}
+
+bool IsEolFile(const QString& path, std::unique_ptr<QFile>& file)
+{
+    QString trimmed = path;
+    while (!trimmed.isEmpty() && trimmed.back().isSpace())
+        trimmed.chop(1);
+
+    file = std::make_unique<QFile>(trimmed);
+    if (!file->open(QIODevice::ReadOnly)) {
+        // Windows would ask its type-library loader here; nothing else can claim the file on Linux.
+        file.reset();
+        return true;
+    }
+
+    const QString extension = trimmed.right(kExtensionLength).toLower();
+    for (const char* typeLibExtension : kTypeLibExtensions) {
+        if (extension == QLatin1String(typeLibExtension)) {
+            file.reset();
+            return false;
+        }
+    }
+    if (file->read(kEolSignatureSize) != eolSignature()) {
+        file.reset();
+        return false;
+    }
+    return true;
+}
+
+} // namespace qel::typelib

@@ -1,0 +1,167 @@
+#include "EolFile.h"
+
+#include "FileSizeLimit.h"
+#include "Guid.h"
+#include "TempQelHome.h"
+#include "TypelibProbe.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace qel::typelib {
+namespace {
+
+const QUuid kGuid(0x00112233, 0x4455, 0x6677, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF);
+const QUuid kOtherGuid(0x0F1E2D3C, 0x4B5A, 0x6978, 0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0);
+// Signature, then kGuid in its memory layout.
+const QByteArray kHeader = QByteArray::fromHex("0001020304050607 33221100 5544 7766 8899AABBCCDDEEFF");
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+class EolFileTest : public ::testing::Test
+{
+protected:
+    test::TempQelHome m_home;
+    platform::Registry m_registry{m_home.filePath(QStringLiteral("registry.db"))};
+    test::TypelibProbe m_probe{m_registry};
+    QString m_path = m_home.filePath(QStringLiteral("lib.eol"));
+};
+
+struct LayoutCase
+{
+    const char* name;
+    bool writeNames;
+    QString server;
+    QString database;
+    const char* tailHex; // what follows the GUID
+};
+
+class EolLayoutTest : public EolFileTest, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+TEST_P(EolLayoutTest, WritesTheFileByteForByte)
+{
+    const LayoutCase& c = GetParam();
+    ASSERT_TRUE(GenerateEolFile(m_registry, m_path, kGuid, c.server, c.database, c.writeNames));
+    EXPECT_EQ(contents(m_path).toHex(' '), (kHeader + QByteArray::fromHex(c.tailHex)).toHex(' '));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, EolLayoutTest,
+    ::testing::Values(
+        LayoutCase{"FlagOffWritesNoNames", false, QStringLiteral("srv"), QStringLiteral("db"), ""},
+        LayoutCase{"BothEmptyGives24Bytes", true, QString(), QString(), ""},
+        LayoutCase{"DatabaseOnlyEndsWithZeroLength", true, QString(), QStringLiteral("Plant"),
+                   "05000000 5000 6c00 6100 6e00 7400 00000000"},
+        LayoutCase{"ServerOnlyStartsWithZeroLength", true, QStringLiteral("Box"), QString(),
+                   "00000000 03000000 4200 6f00 7800"},
+        LayoutCase{"DatabaseBeforeServer", true, QStringLiteral("s"), QStringLiteral("db"),
+                   "02000000 6400 6200 01000000 7300"},
+        // Lengths count UTF-16 code units: a character outside the BMP takes two.
+        LayoutCase{"NonAsciiNamesInUtf16", true, QString::fromUtf8("A\xF0\x9F\x98\x80\xE6\x9D\xB1"),
+                   QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                     "e"),
+                   "05000000 4700 7200 f600 df00 6500 04000000 4100 3dd8 00de 7167"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EolFileTest, GenerationRegistersTheAbsolutePath)
+{
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_home.path());
+    const bool generated = GenerateEolFile(m_registry, QStringLiteral("lib.eol"), kGuid, {}, {}, true);
+    QDir::setCurrent(previous);
+
+    ASSERT_TRUE(generated);
+    EXPECT_EQ(m_probe.versions(platform::guidToText(kGuid)), QStringList{QStringLiteral("1.0")});
+    EXPECT_EQ(m_probe.file(platform::guidToText(kGuid), QStringLiteral("1.0")), m_path);
+}
+
+TEST_F(EolFileTest, RegenerationMovesTheRegistrationToTheNewGuid)
+{
+    ASSERT_TRUE(GenerateEolFile(m_registry, m_path, kOtherGuid, {}, {}, false));
+    ASSERT_TRUE(GenerateEolFile(m_registry, m_path, kGuid, {}, {}, false));
+
+    EXPECT_FALSE(m_probe.hasGuid(platform::guidToText(kOtherGuid)));
+    EXPECT_EQ(m_probe.file(platform::guidToText(kGuid), QStringLiteral("1.0")), m_path);
+}
+
+TEST_F(EolFileTest, RegenerationWithTheSameGuidKeepsOneVersion)
+{
+    ASSERT_TRUE(GenerateEolFile(m_registry, m_path, kGuid, {}, {}, false));
+    ASSERT_TRUE(GenerateEolFile(m_registry, m_path, kGuid, QStringLiteral("s"), QStringLiteral("d"), true));
+
+    EXPECT_EQ(m_probe.versions(platform::guidToText(kGuid)), QStringList{QStringLiteral("1.0")});
+}
+
+TEST_F(EolFileTest, TargetThatCannotBeCreatedFailsAndRegistersNothing)
+{
+    for (const QString& target : {m_home.path(), m_home.filePath(QStringLiteral("missing/lib.eol"))}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_FALSE(GenerateEolFile(m_registry, target, kGuid, {}, {}, true));
+        EXPECT_FALSE(m_probe.hasGuid(platform::guidToText(kGuid)));
+    }
+}
+
+TEST_F(EolFileTest, FailedWriteLeavesTheExistingFileAsItWas)
+{
+    const QByteArray old = kHeader + QByteArray::fromHex("01000000 6400 01000000 7300");
+    writeFile(m_path, old);
+    {
+        test::FileSizeLimit limit(kEolSignatureSize);
+        EXPECT_FALSE(GenerateEolFile(m_registry, m_path, kOtherGuid, {}, {}, false));
+    }
+    EXPECT_EQ(contents(m_path), old);
+    EXPECT_FALSE(m_probe.hasGuid(platform::guidToText(kOtherGuid)));
+}
+
+struct ShortFileCase
+{
+    const char* name;
+    qsizetype size;
+    bool readable;
+};
+
+class ReadEolGuidTest : public EolFileTest, public ::testing::WithParamInterface<ShortFileCase>
+{
+};
+
+TEST_P(ReadEolGuidTest, NeedsAllSixteenBytesAtOffsetEight)
+{
+    const ShortFileCase& c = GetParam();
+    // Any eight bytes will do in front: the signature is not checked.
+    writeFile(m_path, (QByteArray(kEolSignatureSize, 'x') + kHeader.mid(kEolGuidOffset)).left(c.size));
+    QUuid guid;
+    ASSERT_EQ(ReadEolGuid(m_path, guid), c.readable);
+    if (c.readable)
+        EXPECT_EQ(guid, kGuid);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadEolGuidTest,
+                         ::testing::Values(ShortFileCase{"Empty", 0, false},
+                                           ShortFileCase{"SignatureOnly", 8, false},
+                                           ShortFileCase{"OneByteShort", 23, false},
+                                           ShortFileCase{"Exact", 24, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EolFileTest, ReadEolGuidFailsForAMissingFile)
+{
+    QUuid guid;
+    EXPECT_FALSE(ReadEolGuid(m_home.filePath(QStringLiteral("none.eol")), guid));
+}
+
+} // namespace
+} // namespace qel::typelib

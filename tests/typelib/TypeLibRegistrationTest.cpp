@@ -1,0 +1,225 @@
+#include "TypeLibRegistration.h"
+
+#include "EolFile.h"
+#include "Guid.h"
+#include "TempQelHome.h"
+#include "TypelibProbe.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace qel::typelib {
+namespace {
+
+const QUuid kGuid(0x00112233, 0x4455, 0x6677, 0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF);
+const QString kGuidText = platform::guidToText(kGuid);
+const QString kV1 = QStringLiteral("1.0");
+const QString kV2 = QStringLiteral("2.0");
+const QString kV3 = QStringLiteral("3.0");
+
+class TypeLibRegistrationTest : public ::testing::Test
+{
+protected:
+    QString file(const char* name) const { return m_home.filePath(QString::fromLatin1(name)); }
+
+    bool touch(const QString& path, const QByteArray& bytes = {}) const
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+
+    bool unregister(bool deleteFile) const
+    {
+        platform::RegistryKey typelib;
+        openTypelibKey(m_registry, typelib);
+        return UnregisterTypeLib(&typelib, kGuidText, deleteFile);
+    }
+
+    test::TempQelHome m_home;
+    platform::Registry m_registry{m_home.filePath(QStringLiteral("registry.db"))};
+    test::TypelibProbe m_probe{m_registry};
+};
+
+TEST_F(TypeLibRegistrationTest, FirstRegistrationWritesTheWholeVersionKey)
+{
+    ASSERT_TRUE(RegisterEolTypeLib(m_registry, kGuid, file("a.eol")));
+
+    platform::RegistryKey version;
+    ASSERT_EQ(platform::RegistryKey::open(m_registry, platform::RegRoot::ClassesRoot,
+                                          QStringLiteral("Typelib\\") + kGuidText + u'\\' + kV1,
+                                          platform::RegAccess::Read, platform::RegView::Native, version),
+              platform::RegStatus::Ok);
+    QString name;
+    QStringList subKeys;
+    for (std::uint32_t i = 0; version.enumSubKey(i, &name) == platform::RegStatus::Ok; ++i)
+        subKeys << name.toUpper();
+    subKeys.sort();
+    EXPECT_EQ(subKeys,
+              (QStringList{QStringLiteral("0"), QStringLiteral("FLAGS"), QStringLiteral("HELPDIR")}));
+
+    platform::RegistryKey sub;
+    std::uint32_t type = 0;
+    QByteArray data;
+    ASSERT_EQ(version.openSubKey(QStringLiteral("FLAGS"), platform::RegAccess::Read, sub),
+              platform::RegStatus::Ok);
+    ASSERT_EQ(sub.queryValue(QString(), &type, &data), platform::RegStatus::Ok);
+    EXPECT_EQ(type, platform::RegDword);
+    EXPECT_EQ(data, QByteArray(4, '\0'));
+    ASSERT_EQ(version.openSubKey(QStringLiteral("HELPDIR"), platform::RegAccess::Read, sub),
+              platform::RegStatus::Ok);
+    ASSERT_EQ(sub.queryValue(QString(), &type, &data), platform::RegStatus::Ok);
+    EXPECT_EQ(type, platform::RegSz);
+    EXPECT_EQ(data, QByteArray(1, '\0'));
+    EXPECT_EQ(m_probe.file(kGuidText, kV1), file("a.eol"));
+}
+
+TEST_F(TypeLibRegistrationTest, SameFileTwiceKeepsOneVersion)
+{
+    // The same file under another spelling: relative, and in other case.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_home.path());
+    RegisterEolTypeLib(m_registry, kGuid, QStringLiteral("a.eol"));
+    QDir::setCurrent(previous);
+    RegisterEolTypeLib(m_registry, kGuid, file("A.EOL"));
+
+    EXPECT_EQ(m_probe.versions(kGuidText), QStringList{kV1});
+    EXPECT_EQ(m_probe.file(kGuidText, kV1), file("a.eol"));
+}
+
+TEST_F(TypeLibRegistrationTest, SecondFileAddsTheNextVersion)
+{
+    RegisterEolTypeLib(m_registry, kGuid, file("a.eol"));
+    RegisterEolTypeLib(m_registry, kGuid, file("b.eol"));
+
+    EXPECT_EQ(m_probe.versions(kGuidText), (QStringList{kV1, kV2}));
+    EXPECT_EQ(m_probe.file(kGuidText, kV1), file("a.eol"));
+    EXPECT_EQ(m_probe.file(kGuidText, kV2), file("b.eol"));
+}
+
+TEST_F(TypeLibRegistrationTest, UnregisterKeepsTheGuidWhileAnotherVersionRemains)
+{
+    RegisterEolTypeLib(m_registry, kGuid, file("a.eol"));
+    RegisterEolTypeLib(m_registry, kGuid, file("b.eol"));
+
+    EXPECT_FALSE(unregister(false));
+    EXPECT_EQ(m_probe.versions(kGuidText), QStringList{kV2});
+    EXPECT_EQ(m_probe.file(kGuidText, kV2), file("b.eol"));
+}
+
+TEST_F(TypeLibRegistrationTest, NewFileAfterARemovedVersionNeverOverwritesAnother)
+{
+    RegisterEolTypeLib(m_registry, kGuid, file("a.eol"));
+    RegisterEolTypeLib(m_registry, kGuid, file("b.eol"));
+    unregister(false);
+
+    // One version left, so the count alone would name 2.0, which b.eol holds.
+    RegisterEolTypeLib(m_registry, kGuid, file("c.eol"));
+    EXPECT_EQ(m_probe.versions(kGuidText), (QStringList{kV2, kV3}));
+    EXPECT_EQ(m_probe.file(kGuidText, kV2), file("b.eol"));
+    EXPECT_EQ(m_probe.file(kGuidText, kV3), file("c.eol"));
+}
+
+TEST_F(TypeLibRegistrationTest, RegeneratingAFileBesideAnotherVersionMovesItOn)
+{
+    ASSERT_TRUE(GenerateEolFile(m_registry, file("a.eol"), kGuid, {}, {}, false));
+    RegisterEolTypeLib(m_registry, kGuid, file("b.eol"));
+
+    ASSERT_TRUE(GenerateEolFile(m_registry, file("a.eol"), kGuid, {}, {}, false));
+    EXPECT_EQ(m_probe.versions(kGuidText), (QStringList{kV2, kV3}));
+    EXPECT_EQ(m_probe.file(kGuidText, kV2), file("b.eol"));
+    EXPECT_EQ(m_probe.file(kGuidText, kV3), file("a.eol"));
+}
+
+TEST_F(TypeLibRegistrationTest, UnregisterRemovesTheGuidAndDeletesTheFileOnlyWhenAsked)
+{
+    for (const bool deleteFile : {false, true}) {
+        SCOPED_TRACE(deleteFile);
+        ASSERT_TRUE(touch(file("a.eol")));
+        RegisterEolTypeLib(m_registry, kGuid, file("a.eol"));
+
+        EXPECT_TRUE(unregister(deleteFile));
+        EXPECT_FALSE(m_probe.hasGuid(kGuidText));
+        EXPECT_EQ(QFile::exists(file("a.eol")), !deleteFile);
+    }
+}
+
+TEST_F(TypeLibRegistrationTest, UnregisterAnswersForMissingKeys)
+{
+    EXPECT_TRUE(UnregisterTypeLib(nullptr, kGuidText, false));
+    const platform::RegistryKey closed;
+    EXPECT_TRUE(UnregisterTypeLib(&closed, kGuidText, false));
+
+    RegisterEolTypeLib(m_registry, kGuid, file("a.eol")); // makes the Typelib key
+    platform::RegistryKey typelib;
+    ASSERT_EQ(openTypelibKey(m_registry, typelib), platform::RegStatus::Ok);
+    EXPECT_FALSE(
+        UnregisterTypeLib(&typelib, QStringLiteral("{00000000-0000-0000-0000-000000000001}"), false));
+}
+
+struct IsEolCase
+{
+    const char* name;
+    const char* fileName; // created in the current folder
+    QByteArray contents;
+    const char* askedAs; // the path given to IsEolFile
+    bool isEol;
+};
+
+const QByteArray kSignedFile = eolSignature() + QByteArray("rest");
+
+class IsEolFileTest : public TypeLibRegistrationTest, public ::testing::WithParamInterface<IsEolCase>
+{
+protected:
+    void SetUp() override
+    {
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(m_home.path());
+    }
+    void TearDown() override { QDir::setCurrent(m_previous); }
+
+    QString m_previous;
+};
+
+TEST_P(IsEolFileTest, TellsEoTypeLibrariesFromOthers)
+{
+    const IsEolCase& c = GetParam();
+    ASSERT_TRUE(touch(QString::fromUtf8(c.fileName), c.contents));
+
+    std::unique_ptr<QFile> opened;
+    EXPECT_EQ(IsEolFile(QString::fromUtf8(c.askedAs), opened), c.isEol);
+    if (c.isEol) {
+        ASSERT_TRUE(opened && opened->isOpen());
+        EXPECT_EQ(opened->readAll(), QByteArray("rest"));
+    } else {
+        EXPECT_FALSE(opened);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, IsEolFileTest,
+    ::testing::Values(IsEolCase{"SignedEol", "a.eol", kSignedFile, "a.eol", true},
+                      IsEolCase{"TrailingBlanksIgnored", "a.eol", kSignedFile, "a.eol \t ", true},
+                      IsEolCase{"AnyOtherExtension", "a.bin", kSignedFile, "a.bin", true},
+                      IsEolCase{"WrongSignature", "a.eol", QByteArray("\x00\x01\x02\x03\x04\x05\x06\x08", 8),
+                                "a.eol", false},
+                      IsEolCase{"ShorterThanTheSignature", "a.eol", QByteArray(4, '\0'), "a.eol", false},
+                      IsEolCase{"UpperCaseTlbIsATypeLibrary", "X.TLB", kSignedFile, "X.TLB", false},
+                      IsEolCase{"DllIsATypeLibrary", "x.dll", kSignedFile, "x.dll", false},
+                      IsEolCase{"OcxIsATypeLibrary", "x.Ocx", kSignedFile, "x.Ocx", false},
+                      IsEolCase{"ExeIsATypeLibrary", "x.exe", kSignedFile, "x.exe", false},
+                      // Four characters or fewer are compared whole.
+                      IsEolCase{"ShortPathThatIsAnExtension", ".exe", kSignedFile, ".exe", false},
+                      IsEolCase{"ShortPathThatIsNot", "a.ex", kSignedFile, "a.ex", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TypeLibRegistrationTest, FileThatDoesNotOpenCountsAsEoTypeLibraryWithoutAFile)
+{
+    std::unique_ptr<QFile> opened;
+    EXPECT_TRUE(IsEolFile(file("gone.tlb"), opened));
+    EXPECT_FALSE(opened);
+}
+
+} // namespace
+} // namespace qel::typelib
