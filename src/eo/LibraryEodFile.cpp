@@ -1,0 +1,47 @@
+#include "LibraryEodFile.h"
+
+#include "CountedString.h"
+#include "Guid.h"
+
+namespace qel::eo {
+
+using platform::CountedRead;
+
+bool LibraryEodFile::write(QIODevice* device, const Content& content)
+{
+    if (content.data.size() > kMaxDataSize)
+        return false;
+    // The length is that of the bytes that follow, so a reader always finds them all.
+    return platform::WriteCountedString(device, content.guidText) &&
+           platform::WriteCountedString(device, content.name) &&
+           platform::WriteCountedString(device, content.textA) &&
+           platform::WriteCountedString(device, content.textB) &&
+           platform::writeUInt32(device, content.number) &&
+           platform::writeUInt32(device, static_cast<quint32>(content.data.size())) &&
+           device->write(content.data) == content.data.size();
+}
+
+bool LibraryEodFile::read(QIODevice* device, Content& content)
+{
+    Content read;
+    if (platform::ReadCountedString(device, read.guidText) != CountedRead::Ok ||
+        !platform::guidFromText(read.guidText))
+        return false;
+    for (QString* text : {&read.name, &read.textA, &read.textB}) {
+        if (platform::ReadCountedString(device, *text) != CountedRead::Ok)
+            return false;
+    }
+
+    quint32 length = 0;
+    if (!platform::readUInt32(device, read.number) || !platform::readUInt32(device, length) ||
+        length > device->bytesAvailable())
+        return false;
+    read.data = device->read(length);
+    if (read.data.size() != qsizetype(length))
+        return false;
+
+    content = std::move(read);
+    return true;
+}
+
+} // namespace qel::eo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+
+namespace qel::eo {
+
+// The file of one exported library: counted texts and 32-bit little-endian numbers back to back,
+// with no signature and nothing after the data:
+//   GUID text, name, TextA, TextB (counted texts), number, data length L, L bytes of data.
+class LibraryEodFile
+{
+public:
+    struct Content
+    {
+        QString guidText;
+        QString name;
+        QString textA;
+        QString textB;
+        std::uint32_t number = 0;
+        QByteArray data;
+    };
+
+    // The largest data block the 32-bit length field can describe.
+    static constexpr qint64 kMaxDataSize = UINT32_MAX;
+
+    // False when the device refuses a write or the data is larger than kMaxDataSize (nothing is
+    // written then).
+    static bool write(QIODevice* device, const Content& content);
+
+    // False, with `content` left as it was, when the device ends inside a field, a count or length
+    // runs past the end, or the first field is not a braced GUID text. Nothing is allocated for a
+    // count before it is known to fit in what is left.
+    static bool read(QIODevice* device, Content& content);
+};
+
+} // namespace qel::eo
