@@ -6,16 +6,18 @@
 namespace qel::platform {
 
 // Counted text: a 32-bit little-endian count of UTF-16 code units, then the units, no terminator.
-// A null or empty text is written as count 0.
+// A null or empty text is written as count 0. False without a device or when a write falls short.
 bool WriteCountedString(QIODevice* file, const QString& text);
 
 enum class CountedRead { Ok, EndOfFile, Truncated };
 
-// Reads one counted text. Count 0 gives a null QString. EndOfFile: not even a count was there;
-// Truncated: the count is larger than what is left of the device (nothing is allocated for it).
+// Reads one counted text. Count 0 gives a null QString. EndOfFile: the device was at its end (or
+// there is no device), not even a count was there; Truncated: the count itself, or the units it
+// announces, run past what is left of the device (nothing is allocated for them). On anything
+// but Ok the text is null.
 CountedRead ReadCountedString(QIODevice* file, QString& text);
 
-// Little-endian 32-bit numbers on a device.
+// Little-endian 32-bit numbers on a device; false when the four bytes could not all be moved.
 bool writeUInt32(QIODevice* file, quint32 value);
 bool readUInt32(QIODevice* file, quint32& value);
 

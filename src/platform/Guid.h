@@ -14,6 +14,7 @@ QString guidToText(const QUuid& guid);
 std::optional<QUuid> guidFromText(const QString& text);
 // The 16-byte memory layout: Data1, Data2, Data3 little-endian, then the 8 bytes of Data4.
 QByteArray guidToBytes(const QUuid& guid);
+// Anything but exactly 16 bytes gives the null GUID.
 QUuid guidFromBytes(const QByteArray& sixteenBytes);
 
 } // namespace qel::platform
