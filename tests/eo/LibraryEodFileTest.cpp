@@ -1,0 +1,61 @@
+#include "LibraryEodFile.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+namespace qel::eo {
+namespace {
+
+TEST(LibraryEodFileTest, WritesTheLayoutByteForByte)
+{
+    LibraryEodFile::Content content;
+    content.guidText = QStringLiteral("{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    content.name = QStringLiteral("Lib");
+    content.textB = QString::fromUtf8("\xC3\xA9"); // TextA absent
+    content.number = 0x01020304;
+    content.data = QByteArray("\x00\xFF\x10", 3);
+
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(LibraryEodFile::write(&buffer, content));
+
+    const QByteArray guid = QByteArray("{00112233-4455-6677-8899-AABBCCDDEEFF}");
+    QByteArray expected = QByteArray::fromHex("26000000");
+    for (const char c : guid)
+        expected += QByteArray(1, c) + QByteArray(1, '\0');
+    expected += QByteArray::fromHex("03000000 4c00 6900 6200" // name
+                                    "00000000"                // TextA
+                                    "01000000 e900"           // TextB
+                                    "04030201"                // number
+                                    "03000000 00ff10");       // length, data
+    EXPECT_EQ(buffer.data().toHex(' '), expected.toHex(' '));
+}
+
+TEST(LibraryEodFileTest, ReadsBackWhatItWrote)
+{
+    LibraryEodFile::Content written;
+    written.guidText = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
+    written.name = QString::fromUtf8("\xC3\x9C"
+                                     "berwachung-S\xC3\xBC"
+                                     "d");
+    written.textA = QStringLiteral("a");
+    written.number = 7;
+    written.data = QByteArray(1000, 'x');
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(LibraryEodFile::write(&buffer, written));
+    buffer.seek(0);
+
+    LibraryEodFile::Content read;
+    ASSERT_TRUE(LibraryEodFile::read(&buffer, read));
+    EXPECT_EQ(read.guidText, written.guidText);
+    EXPECT_EQ(read.name, written.name);
+    EXPECT_EQ(read.textA, written.textA);
+    EXPECT_TRUE(read.textB.isNull()); // count 0 comes back absent
+    EXPECT_EQ(read.number, written.number);
+    EXPECT_EQ(read.data, written.data);
+}
+
+} // namespace
+} // namespace qel::eo
