@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Times the export and the import of one large EO library, each as a whole QelTools process:
+# 10,000 types whose definitions total about 64 MB. Prints figures (time, MB/s, peak memory, and the
+# export's time against cp of a file of the same size); it never passes or fails on them.
+#
+#   bash bench/eo_library.sh                 # uses build/src/app/QelTools and build/src/admin/qeladmin
+#   BUILD=build-rel TYPES=1000 TOTAL_MB=8 bash bench/eo_library.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+BUILD=${BUILD:-build}
+QELTOOLS=${QELTOOLS:-$BUILD/src/app/QelTools}
+QELADMIN=${QELADMIN:-$BUILD/src/admin/qeladmin}
+TYPES=${TYPES:-10000}
+TOTAL_MB=${TOTAL_MB:-64}
+LIBRARY=benchlib
+
+for program in "$QELTOOLS" "$QELADMIN"; do
+    if [[ ! -x $program ]]; then
+        echo "eo_library.sh: $program not found; build it first (cmake --build $BUILD)" >&2
+        exit 1
+    fi
+done
+
+# QelTools reads every '-' as the start of an option, also inside a path: keep the paths free of it.
+work=$(mktemp -d /tmp/eo_library_bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export QEL_HOME=$work/home
+mkdir -p "$QEL_HOME/eo"
+
+python3 - "$work/model.json" "$LIBRARY" "$TYPES" "$TOTAL_MB" <<'PY'
+import base64, json, random, sys
+
+path, library, types, total_mb = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+size = int(total_mb * 1024 * 1024 / types)
+rng = random.Random(1)
+words = [''.join(rng.choice('abcdefghijklmnopqrstuvwxyz') for _ in range(rng.randint(3, 10))) for _ in range(500)]
+
+def definition(name):
+    head, tail = "<type name='%s'>" % name, "</type>"
+    body = []
+    length = len(head) + len(tail)
+    while length < size:
+        prop = "<prop name='%s' unit='%s'/>" % (rng.choice(words), rng.choice(words))
+        body.append(prop)
+        length += len(prop)
+    text = (head + ''.join(body))[: size - len(tail)] + tail
+    return base64.b64encode(text.encode()).decode()
+
+model = {"libraries": [{
+    "name": library,
+    "guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}",
+    "textA": "Benchmark library",
+    "textB": None,
+    "number": 1,
+    "types": [{"name": "Type%05d" % i, "id": i, "listed": True, "definition": definition("Type%05d" % i)}
+              for i in range(1, types + 1)],
+    "topLevels": [],
+}]}
+with open(path, "w") as out:
+    json.dump(model, out)
+PY
+
+"$QELADMIN" eo create --database BenchSource >/dev/null
+"$QELADMIN" eo use --database BenchSource >/dev/null
+"$QELADMIN" eo load "$work/model.json" >/dev/null
+"$QELADMIN" eo create --database BenchTarget >/dev/null
+
+# Runs a command; sets ELAPSED (seconds) and PEAK_KB (its peak resident memory).
+measure() {
+    local start end
+    start=$(date +%s.%N)
+    if [[ -x /usr/bin/time ]]; then
+        /usr/bin/time -f '%M' -o "$work/rss" "$@"
+        PEAK_KB=$(tail -n 1 "$work/rss")
+    else
+        "$@" &
+        local pid=$! hwm
+        PEAK_KB=0
+        while kill -0 "$pid" 2>/dev/null; do
+            hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+            if [[ -n $hwm && $hwm -gt $PEAK_KB ]]; then PEAK_KB=$hwm; fi
+            sleep 0.02
+        done
+        wait "$pid"
+    fi
+    end=$(date +%s.%N)
+    ELAPSED=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+}
+
+mb() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
+rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", s > 0 ? n / 1048576 / s : 0 }'; }
+
+sync
+measure "$QELTOOLS" -e -d BenchSource -l "$LIBRARY" -f "$work/bench.eod"
+export_s=$ELAPSED export_kb=$PEAK_KB
+bytes=$(stat -c %s "$work/bench.eod")
+
+measure "$QELTOOLS" -i -d BenchTarget -f "$work/bench.eod"
+import_s=$ELAPSED import_kb=$PEAK_KB
+
+head -c "$bytes" /dev/urandom >"$work/plain.bin"
+sync
+measure cp "$work/plain.bin" "$work/copy.bin"
+cp_s=$ELAPSED
+
+echo "library: $TYPES types, definitions about $TOTAL_MB MB, .eod file $(mb "$bytes") MB"
+printf 'export: %s s, %s MB/s, peak memory %s MB\n' "$export_s" "$(rate "$bytes" "$export_s")" \
+    "$(mb $((export_kb * 1024)))"
+printf 'import: %s s, %s MB/s, peak memory %s MB\n' "$import_s" "$(rate "$bytes" "$import_s")" \
+    "$(mb $((import_kb * 1024)))"
+printf 'cp of the same size: %s s; export time / cp time: %s\n' "$cp_s" \
+    "$(awk -v e="$export_s" -v c="$cp_s" 'BEGIN { printf "%.1f", c > 0 ? e / c : 0 }')"
