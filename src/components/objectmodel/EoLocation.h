@@ -23,12 +23,15 @@ public:
     const QString& database() const { return m_database; }
     // SQLite: the database file.
     const QString& filePath() const { return m_filePath; }
+    // The server stands for this machine's own folder.
+    bool isLocal() const { return m_local; }
 
 private:
     Provider m_provider = Provider::SQLite;
     QString m_server;
     QString m_database;
     QString m_filePath;
+    bool m_local = true;
 };
 
 } // namespace qel::objectmodel

@@ -1,1 +1,307 @@
 #include "XoDatabase.h"
+
+#include "EoObjects.h"
+#include "EoSettings.h"
+#include "EoStore.h"
+#include "EoTransaction.h"
+#include "LibraryStream.h"
+#include "TopLevelPartStream.h"
+
+#include "Guid.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace qel::objectmodel {
+
+struct XoDatabase::ResolvedKey
+{
+    EoLibraryRow library;
+    EoTypeRow type;
+    std::optional<EoTopLevelRow> topLevel;
+};
+
+XoDatabase::XoDatabase(platform::Registry registry) : m_registry(std::move(registry)) {}
+
+XoResult XoDatabase::SetDBParams(const QString& server, const QString& database,
+                                 std::uint32_t connectionOption)
+{
+    // The option selects connection behaviour of server providers; a file database has none.
+    Q_UNUSED(connectionOption);
+    m_location.reset();
+    m_selectedTopLevel.reset();
+    m_pending.reset();
+    EoLocation location;
+    if (const XoResult result = EoLocation::resolve(EoSettings::read(m_registry).provider, server, database,
+                                                    location, m_lastError);
+        xoFailed(result))
+        return result;
+    EoStore store;
+    if (const XoResult result = store.open(location, m_waitMs); xoFailed(result))
+        return fail(result, store.lastError());
+    m_location = location;
+    return XoOk;
+}
+
+XoResult XoDatabase::ReadLibrary(QString& guidText, QString& libraryName, QString& textA, QString& textB,
+                                 std::uint32_t& number, QByteArray& data)
+{
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    std::optional<EoLibraryRow> library;
+    std::vector<EoTypeRow> types;
+    if (xoFailed(store.findLibraryByName(libraryName, library)))
+        return fail(XoFailed, store.lastError());
+    if (!library)
+        return fail(XoNotFound, QStringLiteral("There is no library named \"%1\"").arg(libraryName));
+    if (xoFailed(store.types(library->rowId, true, types)))
+        return fail(XoFailed, store.lastError());
+    guidText = platform::guidToText(library->guid);
+    libraryName = library->name;
+    textA = library->textA;
+    textB = library->textB;
+    number = library->number;
+    data = LibraryStream::write(types);
+    return XoOk;
+}
+
+XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& libraryName, const QString& textA,
+                                  const QString& textB, std::uint32_t number, const QByteArray& data)
+{
+    const std::optional<QUuid> guid = platform::guidFromText(guidText);
+    // The all-zero GUID is what a failed library lookup gives; no library may carry it.
+    if (!guid || guid->isNull())
+        return fail(XoInvalidArgument, QStringLiteral("\"%1\" is not a library GUID").arg(guidText));
+    if (libraryName.isEmpty())
+        return fail(XoInvalidArgument, QStringLiteral("A library needs a name"));
+    std::vector<EoTypeRow> types;
+    if (const XoResult result = LibraryStream::read(data, types, m_lastError); xoFailed(result))
+        return result;
+
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    EoTransaction transaction(store);
+    if (xoFailed(transaction.started()))
+        return fail(XoFailed, store.lastError());
+    std::optional<EoLibraryRow> byName;
+    std::optional<EoLibraryRow> byGuid;
+    if (xoFailed(store.findLibraryByName(libraryName, byName)) ||
+        xoFailed(store.findLibraryByGuid(*guid, byGuid)))
+        return fail(XoFailed, store.lastError());
+    if (byName)
+        return fail(XoAlreadyExists,
+                    QStringLiteral("A library named \"%1\" exists already").arg(byName->name));
+    if (byGuid)
+        return fail(XoAlreadyExists, QStringLiteral("The library \"%1\" has the GUID %2 already")
+                                         .arg(byGuid->name, platform::guidToText(*guid)));
+    EoLibraryRow library;
+    library.guid = *guid;
+    library.name = libraryName;
+    library.textA = textA;
+    library.textB = textB;
+    library.number = number;
+    if (xoFailed(store.insertLibrary(library, types)) || xoFailed(transaction.commit()))
+        return fail(XoFailed, store.lastError());
+    return XoOk;
+}
+
+XoResult XoDatabase::GetTopLevelPart(std::uint32_t index, QByteArray& part)
+{
+    if (!m_selectedTopLevel)
+        return fail(XoWrongState, QStringLiteral("No TopLevel was chosen with SetTopLevel"));
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    std::optional<QByteArray> stored;
+    if (xoFailed(store.topLevelPart(*m_selectedTopLevel, index, stored)))
+        return fail(XoFailed, store.lastError());
+    if (!stored)
+        return fail(XoNotFound, QStringLiteral("The TopLevel has no stored part %1").arg(index));
+    part = *stored;
+    return XoOk;
+}
+
+XoResult XoDatabase::SetTopLevel(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
+                                 const QString& name, std::int32_t mode, std::int32_t waitMs)
+{
+    // TextA describes a TopLevel; it does not name one.
+    Q_UNUSED(textA);
+    m_selectedTopLevel.reset();
+    if (mode != SetTopLevelOpen && mode != SetTopLevelCreate)
+        return fail(XoInvalidArgument, QStringLiteral("Unknown SetTopLevel mode %1").arg(mode));
+    if (waitMs < 0)
+        return fail(XoInvalidArgument, QStringLiteral("A negative wait of %1 ms").arg(waitMs));
+    m_waitMs = waitMs;
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    const TopLevelKey key{libraryGuidText, typeId, name};
+    ResolvedKey resolved;
+    if (mode == SetTopLevelCreate)
+        return resolveNew(store, key, resolved);
+    if (const XoResult result = resolve(store, key, resolved); xoFailed(result))
+        return result;
+    if (!resolved.topLevel)
+        return fail(XoNotFound, QStringLiteral("There is no TopLevel \"%1\" of type \"%2\" in library \"%3\"")
+                                    .arg(name, resolved.type.name, resolved.library.name));
+    m_selectedTopLevel = resolved.topLevel->rowId;
+    return XoOk;
+}
+
+XoResult XoDatabase::BeginTopLevelImport(const QString& textA, const QString& libraryGuidText,
+                                         std::int32_t typeId, const QString& name, std::uint32_t partCount,
+                                         const QString& textB)
+{
+    m_pending.reset();
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    const TopLevelKey key{libraryGuidText, typeId, name};
+    ResolvedKey resolved;
+    if (const XoResult result = resolveNew(store, key, resolved); xoFailed(result))
+        return result;
+    m_pending = PendingImport{key, textA, textB, partCount};
+    return XoOk;
+}
+
+XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& created)
+{
+    if (!m_pending)
+        return fail(XoWrongState, QStringLiteral("No TopLevel import was begun"));
+    const PendingImport pending = *m_pending;
+    m_pending.reset();
+    std::vector<QByteArray> parts;
+    if (const XoResult result = TopLevelPartStream::read(stream, pending.partCount, parts, m_lastError);
+        xoFailed(result))
+        return result;
+
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    EoTransaction transaction(store);
+    if (xoFailed(transaction.started()))
+        return fail(XoFailed, store.lastError());
+    ResolvedKey resolved;
+    if (const XoResult result = resolveNew(store, pending.key, resolved); xoFailed(result))
+        return result;
+    EoTopLevelRow topLevel;
+    topLevel.libraryRowId = resolved.library.rowId;
+    topLevel.libraryGuid = resolved.library.guid;
+    topLevel.libraryName = resolved.library.name;
+    topLevel.typeRowId = resolved.type.rowId;
+    topLevel.typeId = resolved.type.typeId;
+    topLevel.typeName = resolved.type.name;
+    topLevel.name = pending.key.name;
+    topLevel.textA = pending.textA;
+    topLevel.textB = pending.textB;
+    topLevel.partCount = pending.partCount;
+    if (xoFailed(store.insertTopLevel(topLevel, parts)) || xoFailed(transaction.commit()))
+        return fail(XoFailed, store.lastError());
+    created = makeTopLevel(topLevel);
+    return XoOk;
+}
+
+XoResult XoDatabase::ExtendTopLevel(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
+                                    const QString& name, std::uint32_t& first, std::uint32_t count)
+{
+    Q_UNUSED(textA);
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    EoTransaction transaction(store);
+    if (xoFailed(transaction.started()))
+        return fail(XoFailed, store.lastError());
+    ResolvedKey resolved;
+    if (const XoResult result = resolve(store, TopLevelKey{libraryGuidText, typeId, name}, resolved);
+        xoFailed(result))
+        return result;
+    if (!resolved.topLevel)
+        return fail(XoNotFound, QStringLiteral("There is no TopLevel \"%1\" of type \"%2\" in library \"%3\"")
+                                    .arg(name, resolved.type.name, resolved.library.name));
+    const std::uint32_t oldCount = resolved.topLevel->partCount;
+    if (count > std::numeric_limits<std::uint32_t>::max() - oldCount)
+        return fail(XoInvalidArgument,
+                    QStringLiteral("%1 more parts would overflow the PartCount %2").arg(count).arg(oldCount));
+    if (xoFailed(store.setPartCount(resolved.topLevel->rowId, oldCount + count)) ||
+        xoFailed(transaction.commit()))
+        return fail(XoFailed, store.lastError());
+    first = oldCount;
+    return XoOk;
+}
+
+XoResult XoDatabase::ListTopLevels(XoTopLevelList& list)
+{
+    EoStore store;
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    std::vector<EoTopLevelRow> rows;
+    if (xoFailed(store.topLevels(std::nullopt, rows)))
+        return fail(XoFailed, store.lastError());
+    std::vector<TopLevelRecord> records;
+    records.reserve(rows.size());
+    for (const EoTopLevelRow& row : rows)
+        records.push_back(TopLevelRecord{row.name, platform::guidToText(row.libraryGuid), row.typeId});
+    list = XoTopLevelList(std::move(records));
+    return XoOk;
+}
+
+XoResult XoDatabase::openStore(EoStore& store)
+{
+    if (!m_location)
+        return fail(XoWrongState, QStringLiteral("No EO database was set with SetDBParams"));
+    if (const XoResult result = store.open(*m_location, m_waitMs); xoFailed(result))
+        return fail(result, store.lastError());
+    return XoOk;
+}
+
+XoResult XoDatabase::resolve(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved)
+{
+    const std::optional<QUuid> guid = platform::guidFromText(key.libraryGuidText);
+    if (!guid)
+        return fail(XoInvalidArgument,
+                    QStringLiteral("\"%1\" is not a library GUID").arg(key.libraryGuidText));
+    std::optional<EoLibraryRow> library;
+    std::vector<EoTypeRow> types;
+    if (xoFailed(store.findLibraryByGuid(*guid, library)))
+        return fail(XoFailed, store.lastError());
+    if (!library)
+        return fail(XoNotFound,
+                    QStringLiteral("There is no library with the GUID %1").arg(key.libraryGuidText));
+    if (xoFailed(store.types(library->rowId, false, types)))
+        return fail(XoFailed, store.lastError());
+    const auto type = std::find_if(types.begin(), types.end(), [&key](const EoTypeRow& candidate) {
+        return candidate.typeId == key.typeId;
+    });
+    if (type == types.end())
+        return fail(XoNotFound, QStringLiteral("The library \"%1\" has no type with the TypeId %2")
+                                    .arg(library->name)
+                                    .arg(key.typeId));
+    resolved.library = *library;
+    resolved.type = *type;
+    if (xoFailed(store.findTopLevel(type->rowId, key.name, resolved.topLevel)))
+        return fail(XoFailed, store.lastError());
+    return XoOk;
+}
+
+XoResult XoDatabase::resolveNew(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved)
+{
+    if (key.name.isEmpty())
+        return fail(XoInvalidArgument, QStringLiteral("A TopLevel needs a name"));
+    if (const XoResult result = resolve(store, key, resolved); xoFailed(result))
+        return result;
+    if (resolved.topLevel)
+        return fail(XoAlreadyExists,
+                    QStringLiteral("The TopLevel \"%1\" of type \"%2\" exists already in library \"%3\"")
+                        .arg(resolved.topLevel->name, resolved.type.name, resolved.library.name));
+    return XoOk;
+}
+
+XoResult XoDatabase::fail(XoResult result, const QString& message)
+{
+    m_lastError = message;
+    return result;
+}
+
+} // namespace qel::objectmodel

@@ -15,6 +15,8 @@
 
 namespace qel::objectmodel {
 
+class EoStore;
+
 // Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first;
 // every other call opens the database, does its work in one transaction and closes it again.
 // Data streams are whole buffers: what IStream handed over by position is passed here complete,
@@ -84,13 +86,19 @@ private:
         QString textB;
         std::uint32_t partCount = 0;
     };
+    struct ResolvedKey;
 
+    XoResult openStore(EoStore& store);
+    // Finds the library and type a TopLevel key names, and the TopLevel when it exists.
+    XoResult resolve(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved);
+    // resolve() for a TopLevel that is about to be created: it must not exist yet.
+    XoResult resolveNew(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved);
     XoResult fail(XoResult result, const QString& message);
 
     platform::Registry m_registry;
     std::optional<EoLocation> m_location;
     std::int32_t m_waitMs = 0;
-    std::optional<std::int64_t> m_selectedTopLevel; // row chosen by SetTopLevel(open)
+    std::optional<std::int64_t> m_selectedTopLevel; // chosen by SetTopLevel to read parts from
     std::optional<PendingImport> m_pending;         // set by BeginTopLevelImport
     QString m_lastError;
 };

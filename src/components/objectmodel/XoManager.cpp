@@ -1,1 +1,213 @@
 #include "XoManager.h"
+
+#include "EoLocation.h"
+#include "EoObjects.h"
+#include "EoStore.h"
+#include "EolReference.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace qel::objectmodel {
+
+namespace {
+
+// The user access rules are kept for: the effective user, by name.
+QString effectiveUserName()
+{
+    const uid_t uid = geteuid();
+    if (const passwd* entry = getpwuid(uid))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(uid);
+}
+
+} // namespace
+
+XoManager::XoManager(platform::Registry registry)
+    : m_registry(std::move(registry)), m_settings(EoSettings::read(m_registry))
+{
+}
+
+XoResult XoManager::GetLibrary(const QString& name, XoLibrary& library)
+{
+    EoStore store;
+    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+        return result;
+    std::optional<EoLibraryRow> row;
+    if (xoFailed(store.findLibraryByName(name, row)))
+        return fail(XoFailed, store.lastError());
+    if (!row)
+        return fail(XoNotFound, QStringLiteral("There is no library named \"%1\"").arg(name));
+    return loadLibrary(store, *row, library);
+}
+
+XoResult XoManager::OpenLibraryFile(const QString& eolPath, std::int32_t useFileNames, XoLibrary& library)
+{
+    EolReference reference;
+    if (const XoResult result = EolReference::read(eolPath, reference, m_lastError); xoFailed(result))
+        return result;
+    const bool named = useFileNames != 0 && !reference.database.isEmpty();
+    EoStore store;
+    if (const XoResult result = openStore(store, named ? reference.server : m_settings.server,
+                                          named ? reference.database : m_settings.database);
+        xoFailed(result))
+        return result;
+    std::optional<EoLibraryRow> row;
+    if (xoFailed(store.findLibraryByGuid(reference.guid, row)))
+        return fail(XoFailed, store.lastError());
+    if (!row)
+        return fail(XoNotFound, QStringLiteral("There is no library with the GUID %1 of %2")
+                                    .arg(reference.guid.toString(), eolPath));
+    return loadLibrary(store, *row, library);
+}
+
+XoResult XoManager::GetLibraries(XoLibraries& libraries)
+{
+    EoStore store;
+    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+        return result;
+    std::vector<EoLibraryRow> rows;
+    if (xoFailed(store.libraries(rows)))
+        return fail(XoFailed, store.lastError());
+    std::vector<XoLibrary> objects(rows.size());
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        if (const XoResult result = loadLibrary(store, rows[index], objects[index]); xoFailed(result))
+            return result;
+    }
+    libraries = XoLibraries(std::move(objects));
+    return XoOk;
+}
+
+XoResult XoManager::OpenTopLevel(const QString& name, const XoLibrary& library, const QString& typeName,
+                                 XoTopLevel& topLevel)
+{
+    QUuid guid;
+    library.LibraryGuid(guid);
+    EoStore store;
+    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+        return result;
+    std::optional<EoLibraryRow> row;
+    std::vector<EoTypeRow> types;
+    if (xoFailed(store.findLibraryByGuid(guid, row)))
+        return fail(XoFailed, store.lastError());
+    if (!row)
+        return fail(
+            XoNotFound,
+            QStringLiteral("The library with the GUID %1 is not in this database").arg(guid.toString()));
+    if (xoFailed(store.types(row->rowId, false, types)))
+        return fail(XoFailed, store.lastError());
+    const auto type = std::find_if(types.begin(), types.end(), [&typeName](const EoTypeRow& candidate) {
+        return candidate.name.compare(typeName, Qt::CaseInsensitive) == 0;
+    });
+    if (type == types.end())
+        return fail(XoNotFound,
+                    QStringLiteral("The library \"%1\" has no type \"%2\"").arg(row->name, typeName));
+    std::optional<EoTopLevelRow> found;
+    if (xoFailed(store.findTopLevel(type->rowId, name, found)))
+        return fail(XoFailed, store.lastError());
+    if (!found)
+        return fail(XoNotFound, QStringLiteral("There is no TopLevel \"%1\" of type \"%2\" in library \"%3\"")
+                                    .arg(name, type->name, row->name));
+    topLevel = makeTopLevel(*found);
+    return XoOk;
+}
+
+XoResult XoManager::GetTopLevels(XoTopLevels& topLevels)
+{
+    EoStore store;
+    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+        return result;
+    std::vector<EoTopLevelRow> rows;
+    if (xoFailed(store.topLevels(std::nullopt, rows)))
+        return fail(XoFailed, store.lastError());
+    std::vector<XoTopLevel> objects;
+    objects.reserve(rows.size());
+    for (const EoTopLevelRow& row : rows)
+        objects.push_back(makeTopLevel(row));
+    topLevels = XoTopLevels(std::move(objects));
+    return XoOk;
+}
+
+XoResult XoManager::putDatabaseName(const QString& name)
+{
+    m_settings.database = name;
+    return XoOk;
+}
+
+XoResult XoManager::getDatabaseName(QString& name) const
+{
+    name = m_settings.database;
+    return XoOk;
+}
+
+XoResult XoManager::putServerName(const QString& name)
+{
+    m_settings.server = name;
+    return XoOk;
+}
+
+XoResult XoManager::getServerName(QString& name) const
+{
+    name = m_settings.server;
+    return XoOk;
+}
+
+XoResult XoManager::ConnectionOption(std::uint32_t& option) const
+{
+    option = m_settings.connectionOption;
+    return XoOk;
+}
+
+XoResult XoManager::QueryAccess(const QString& objectName, const QString& className, std::int32_t mode)
+{
+    if (mode != AccessExport && mode != AccessImport)
+        return fail(XoInvalidArgument, QStringLiteral("Unknown access mode %1").arg(mode));
+    if (m_settings.database.isEmpty())
+        return XoOk;
+    EoStore store;
+    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+        return result;
+    const QString user = effectiveUserName();
+    bool denied = false;
+    if (xoFailed(store.isDenied(user, className, objectName, mode, denied)))
+        return fail(XoFailed, store.lastError());
+    if (denied)
+        return fail(XoAccessDenied,
+                    QStringLiteral("The user %1 may not %2 the %3 \"%4\"")
+                        .arg(user, mode == AccessExport ? QStringLiteral("export") : QStringLiteral("import"),
+                             className, objectName));
+    return XoOk;
+}
+
+XoResult XoManager::openStore(EoStore& store, const QString& server, const QString& database)
+{
+    EoLocation location;
+    if (const XoResult result =
+            EoLocation::resolve(m_settings.provider, server, database, location, m_lastError);
+        xoFailed(result))
+        return result;
+    if (const XoResult result = store.open(location, 0); xoFailed(result))
+        return fail(result, store.lastError());
+    return XoOk;
+}
+
+XoResult XoManager::loadLibrary(EoStore& store, const EoLibraryRow& row, XoLibrary& library)
+{
+    std::vector<EoTypeRow> types;
+    if (xoFailed(store.types(row.rowId, false, types)))
+        return fail(XoFailed, store.lastError());
+    library = makeLibrary(row, types);
+    return XoOk;
+}
+
+XoResult XoManager::fail(XoResult result, const QString& message)
+{
+    m_lastError = message;
+    return result;
+}
+
+} // namespace qel::objectmodel

@@ -13,6 +13,9 @@
 
 namespace qel::objectmodel {
 
+class EoStore;
+struct EoLibraryRow;
+
 // Entry point of the component. It starts on the current EO database of the machine (registry
 // HKLM\SOFTWARE\Tarnwick\QEL\RovaroroduZeravod: PROVIDER, DATASOURCE, DATABASE, ConnectionOption);
 // putServerName/putDatabaseName switch it to another one. Each call opens the database, reads
@@ -52,6 +55,8 @@ public:
     static constexpr std::int32_t AccessImport = 2;
 
 private:
+    XoResult openStore(EoStore& store, const QString& server, const QString& database);
+    XoResult loadLibrary(EoStore& store, const EoLibraryRow& row, XoLibrary& library);
     XoResult fail(XoResult result, const QString& message);
 
     platform::Registry m_registry;

@@ -1,0 +1,116 @@
+#include "LibraryStream.h"
+
+#include "CountedString.h"
+
+#include <QBuffer>
+#include <QSet>
+
+#include <limits>
+
+namespace qel::objectmodel {
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("EOTS");
+constexpr quint32 kVersion = 1;
+constexpr quint32 kListedNo = 0;
+constexpr quint32 kListedYes = 1;
+constexpr quint32 kNoDefinition = 0xFFFFFFFF;
+// TypeId, Listed, a name of at least one unit with its count, the definition length.
+constexpr qint64 kMinTypeRecordSize = 4 + 4 + 4 + 2 + 4;
+
+XoResult malformed(QString& error, const QString& message)
+{
+    error = QStringLiteral("Malformed library data stream: %1").arg(message);
+    return XoMalformedData;
+}
+
+} // namespace
+
+QByteArray LibraryStream::write(const std::vector<EoTypeRow>& types)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    buffer.write(kMagic);
+    platform::writeUInt32(&buffer, kVersion);
+    platform::writeUInt32(&buffer, static_cast<quint32>(types.size()));
+    for (const EoTypeRow& type : types) {
+        platform::writeUInt32(&buffer, static_cast<quint32>(type.typeId));
+        platform::writeUInt32(&buffer, type.listed ? kListedYes : kListedNo);
+        platform::WriteCountedString(&buffer, type.name);
+        if (type.definition) {
+            platform::writeUInt32(&buffer, static_cast<quint32>(type.definition->size()));
+            buffer.write(*type.definition);
+        } else {
+            platform::writeUInt32(&buffer, kNoDefinition);
+        }
+    }
+    return data;
+}
+
+XoResult LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& types, QString& error)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    quint32 version = 0;
+    quint32 count = 0;
+    if (buffer.read(kMagic.size()) != kMagic)
+        return malformed(error, QStringLiteral("it does not start with \"%1\"").arg(QLatin1String(kMagic)));
+    if (!platform::readUInt32(&buffer, version) || !platform::readUInt32(&buffer, count))
+        return malformed(error, QStringLiteral("the header is truncated"));
+    if (version != kVersion)
+        return malformed(
+            error, QStringLiteral("version %1 is not supported (expected %2)").arg(version).arg(kVersion));
+    if (count > buffer.bytesAvailable() / kMinTypeRecordSize)
+        return malformed(
+            error, QStringLiteral("%1 types cannot fit in %2 bytes").arg(count).arg(buffer.bytesAvailable()));
+
+    std::vector<EoTypeRow> read;
+    read.reserve(count);
+    QSet<std::int32_t> ids;
+    QSet<QString> names;
+    for (quint32 index = 0; index < count; ++index) {
+        EoTypeRow type;
+        quint32 typeId = 0;
+        quint32 listed = 0;
+        if (!platform::readUInt32(&buffer, typeId) || !platform::readUInt32(&buffer, listed))
+            return malformed(error, QStringLiteral("type %1 is truncated").arg(index));
+        if (typeId > quint32(std::numeric_limits<std::int32_t>::max()))
+            return malformed(error, QStringLiteral("type %1 has the TypeId %2, above the largest allowed")
+                                        .arg(index)
+                                        .arg(typeId));
+        if (listed != kListedNo && listed != kListedYes)
+            return malformed(error, QStringLiteral("type %1 has the Listed value %2").arg(index).arg(listed));
+        type.typeId = static_cast<std::int32_t>(typeId);
+        type.listed = listed == kListedYes;
+        if (platform::ReadCountedString(&buffer, type.name) != platform::CountedRead::Ok)
+            return malformed(error, QStringLiteral("the name of type %1 is truncated").arg(index));
+        if (type.name.isEmpty())
+            return malformed(error, QStringLiteral("type %1 has no name").arg(index));
+        quint32 length = 0;
+        if (!platform::readUInt32(&buffer, length))
+            return malformed(error, QStringLiteral("type %1 is truncated").arg(index));
+        if (length != kNoDefinition) {
+            if (length > buffer.bytesAvailable())
+                return malformed(error, QStringLiteral("the definition of type %1 (%2 bytes) is truncated")
+                                            .arg(type.name)
+                                            .arg(length));
+            type.definition = buffer.read(length);
+        }
+        if (ids.contains(type.typeId))
+            return malformed(error, QStringLiteral("the TypeId %1 appears twice").arg(type.typeId));
+        if (names.contains(type.name.toCaseFolded()))
+            return malformed(error, QStringLiteral("the type name \"%1\" appears twice").arg(type.name));
+        ids.insert(type.typeId);
+        names.insert(type.name.toCaseFolded());
+        read.push_back(std::move(type));
+    }
+    if (buffer.bytesAvailable() > 0)
+        return malformed(error, QStringLiteral("%1 bytes follow the last type").arg(buffer.bytesAvailable()));
+    types = std::move(read);
+    return XoOk;
+}
+
+} // namespace qel::objectmodel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "EoTypeRow.h"
+#include "XoResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace qel::objectmodel {
+
+// The data stream of a library: its types with their definitions, in the component's own
+// versioned layout (docs/formats.md, "EO library data stream").
+class LibraryStream
+{
+public:
+    static QByteArray write(const std::vector<EoTypeRow>& types);
+    // XoMalformedData with a message for a stream that is truncated, of another version, has
+    // counts beyond its size, a type without a name, a repeated TypeId or name, or bytes left over.
+    static XoResult read(const QByteArray& data, std::vector<EoTypeRow>& types, QString& error);
+};
+
+} // namespace qel::objectmodel

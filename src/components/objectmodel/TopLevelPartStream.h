@@ -1,0 +1,24 @@
+#pragma once
+
+#include "XoResult.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace qel::objectmodel {
+
+// The part stream of a TopLevel import: count N, then per part the byte 0, its index and its size
+// (32-bit little-endian each) and its bytes.
+class TopLevelPartStream
+{
+public:
+    // XoMalformedData with a message for a stream whose count is not expectedCount, that is
+    // truncated, has a record of another kind or out of order, or bytes left over.
+    static XoResult read(const QByteArray& stream, std::uint32_t expectedCount,
+                         std::vector<QByteArray>& parts, QString& error);
+};
+
+} // namespace qel::objectmodel
