@@ -1,0 +1,30 @@
+#pragma once
+
+#include "QtMessageService.h"
+#include "StartupUi.h"
+#include "TerminalStatusSink.h"
+
+namespace qel::app {
+
+// Start-up's window system: under a display the help dialog, the main sheet and, without a
+// terminal, message boxes; otherwise the terminal alone.
+class QelStartupUi : public StartupUi, private platform::StatusSink
+{
+public:
+    // `windowed`: a QApplication with a display exists. `messageBoxes`: outcomes go to message boxes.
+    QelStartupUi(bool windowed, bool messageBoxes);
+
+    platform::StatusSink& status() override;
+    void showHelp() override;
+    bool runMainWindow(CXoToolsApp& app, bool allOperations) override;
+
+private:
+    void showStatus(const QString& text) override; // as a message box
+
+    bool m_windowed;
+    bool m_messageBoxes;
+    TerminalStatusSink m_terminal;
+    QtMessageService m_messages;
+};
+
+} // namespace qel::app

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "StatusSink.h"
+
+namespace qel::app {
+
+// Command-line outcomes on standard error, one line each.
+class TerminalStatusSink : public platform::StatusSink
+{
+public:
+    void showStatus(const QString& text) override;
+};
+
+} // namespace qel::app
