@@ -5,7 +5,7 @@
 namespace qel::test {
 
 TempQelHome::TempQelHome()
-    : m_previous(qgetenv("QEL_HOME")), m_hadPrevious(qEnvironmentVariableIsSet("QEL_HOME"))
+    : m_dir(QDir::tempPath() + QStringLiteral("/qelhome_XXXXXX")), m_previous(qgetenv("QEL_HOME")), m_hadPrevious(qEnvironmentVariableIsSet("QEL_HOME"))
 {
     QDir(m_dir.path()).mkpath(QStringLiteral("eo"));
     QDir(m_dir.path()).mkpath(QStringLiteral("security"));

@@ -5,7 +5,8 @@
 
 namespace qel::test {
 
-// A throwaway machine state: QEL_HOME points at a fresh folder for the fixture's lifetime.
+// A throwaway machine state: QEL_HOME points at a fresh folder for the fixture's lifetime. Its path
+// holds no '-', so that it can be passed on a QelTools command line, where '-' starts an option.
 class TempQelHome
 {
 public:

@@ -1,0 +1,184 @@
+#include "CXoToolsApp.h"
+#include "EolFile.h"
+#include "Guid.h"
+#include "RegistryKey.h"
+#include "TempQelHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+using namespace qel::app;
+
+namespace {
+
+// Records what start-up shows instead of showing it.
+class RecordingUi : public StartupUi, public platform::StatusSink
+{
+public:
+    platform::StatusSink& status() override { return *this; }
+    void showStatus(const QString& text) override { messages << text; }
+    void showHelp() override { ++helpShown; }
+    bool runMainWindow(CXoToolsApp& app, bool allOperations) override
+    {
+        windowDatabase = app.databaseName();
+        windowWithEoPages = allOperations;
+        ++windowsShown;
+        return true;
+    }
+
+    QStringList messages;
+    int helpShown = 0;
+    int windowsShown = 0;
+    bool windowWithEoPages = false;
+    QString windowDatabase;
+};
+
+struct Machine
+{
+    static inline bool admin = true;
+    static inline bool root = true;
+    static inline QStringList relaunches;
+
+    static StartupPrivileges privileges()
+    {
+        return {[] { return admin; }, [] { return root; },
+                [](const QString& argument) {
+                    relaunches << argument;
+                    return true;
+                }};
+    }
+};
+
+class Startup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Machine::admin = true;
+        Machine::root = true;
+        Machine::relaunches.clear();
+    }
+
+    int run(const QString& commandLine)
+    {
+        m_app = std::make_unique<CXoToolsApp>(platform::Registry::machine(), Machine::privileges());
+        return m_app->InitInstance(commandLine, m_ui);
+    }
+
+    void setCurrentDatabase(const QString& database, const QString& server)
+    {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::RegistryKey::create(platform::Registry::machine(), platform::RegRoot::LocalMachine,
+                                                QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod"),
+                                                platform::RegAccess::All, platform::RegView::Native, key),
+                  platform::RegStatus::Ok);
+        key.setString(QStringLiteral("DATABASE"), database);
+        key.setString(QStringLiteral("DATASOURCE"), server);
+    }
+
+    test::TempQelHome m_home;
+    RecordingUi m_ui;
+    std::unique_ptr<CXoToolsApp> m_app;
+};
+
+} // namespace
+
+TEST_F(Startup, NonAdministratorIsTurnedAwayBeforeAnythingElse)
+{
+    Machine::admin = false;
+    EXPECT_EQ(run(QStringLiteral("-?")), ExitFailure);
+    EXPECT_EQ(m_ui.messages, QStringList{QString::fromLatin1(CXoToolsApp::kAdminRequired)});
+    EXPECT_EQ(m_ui.helpShown, 0);
+}
+
+TEST_F(Startup, NoArgumentsRelaunchesElevatedUnlessRoot)
+{
+    Machine::root = false;
+    EXPECT_EQ(run(QString()), ExitSuccess);
+    EXPECT_EQ(Machine::relaunches, QStringList{QStringLiteral("elevated")});
+    EXPECT_EQ(m_ui.windowsShown, 0);
+
+    // The relaunched copy has "elevated" on its command line: no option, so the window.
+    EXPECT_EQ(run(QStringLiteral("elevated")), ExitSuccess);
+    EXPECT_EQ(m_ui.windowsShown, 1);
+    EXPECT_FALSE(m_ui.windowWithEoPages);
+
+    Machine::root = true;
+    Machine::relaunches.clear();
+    EXPECT_EQ(run(QString()), ExitSuccess);
+    EXPECT_TRUE(Machine::relaunches.isEmpty());
+    EXPECT_EQ(m_ui.windowsShown, 2);
+}
+
+TEST_F(Startup, HelpWinsOverEveryActionAndSetsTheExitStatus)
+{
+    const QString eod = m_home.filePath(QStringLiteral("x.eod"));
+    EXPECT_EQ(run(QStringLiteral("-? -e -l eotypelib -f ") + eod), ExitSuccess);
+    EXPECT_EQ(run(QStringLiteral("-x -E")), ExitUsage);
+    EXPECT_EQ(run(QStringLiteral("-e -")), ExitUsage);
+    EXPECT_EQ(m_ui.helpShown, 3);
+    EXPECT_EQ(m_ui.windowsShown, 0);
+    EXPECT_FALSE(QFile::exists(eod));
+}
+
+TEST_F(Startup, TypedDatabaseAndServerOverrideTheCurrentOnes)
+{
+    setCurrentDatabase(QStringLiteral("Plant"), QStringLiteral("localhost"));
+    run(QStringLiteral("-E"));
+    EXPECT_EQ(m_app->databaseName(), QStringLiteral("Plant"));
+    EXPECT_EQ(m_app->serverName(), QStringLiteral("localhost"));
+    EXPECT_TRUE(m_ui.windowWithEoPages);
+
+    run(QStringLiteral("-d Backup -s ."));
+    EXPECT_EQ(m_app->databaseName(), QStringLiteral("Backup"));
+    EXPECT_EQ(m_app->serverName(), QStringLiteral("."));
+    EXPECT_EQ(m_ui.windowDatabase, QStringLiteral("Backup"));
+}
+
+TEST_F(Startup, TopLevelNameWithOneDotDoesNothingAndShowsNothing)
+{
+    EXPECT_EQ(run(QStringLiteral("-e -o lib.type -f x.eod")), ExitFailure);
+    EXPECT_TRUE(m_ui.messages.isEmpty());
+}
+
+TEST_F(Startup, TopLevelNameMessagesComeInOrderBeforeTheExport)
+{
+    run(QStringLiteral("-e -o .. -f x.eod"));
+    // A leading '.' means every TopLevel; "a.." names two empty parts.
+    m_ui.messages.clear();
+    run(QStringLiteral("-e -o a.. -f x.eod"));
+    ASSERT_GE(m_ui.messages.size(), 2);
+    EXPECT_EQ(m_ui.messages.at(0), QStringLiteral("Invalid Name for an EOType"));
+    EXPECT_EQ(m_ui.messages.at(1), QStringLiteral("Invalid Name for the a TopLevel Instance"));
+}
+
+TEST_F(Startup, GenerateForAnUnknownLibraryWritesTheNullGuidSilently)
+{
+    setCurrentDatabase(QStringLiteral("Nowhere"), QString());
+    const QString eol = m_home.filePath(QStringLiteral("missing.eol"));
+    EXPECT_EQ(run(QStringLiteral("-g -l nosuchlib -t ") + eol), ExitSuccess);
+    EXPECT_TRUE(m_ui.messages.isEmpty());
+
+    QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(typelib::ReadEolGuid(eol, guid));
+    EXPECT_TRUE(guid.isNull());
+    platform::RegistryKey win32;
+    EXPECT_EQ(platform::RegistryKey::open(platform::Registry::machine(), platform::RegRoot::ClassesRoot,
+                                          QStringLiteral("Typelib\\{00000000-0000-0000-0000-000000000000}\\1.0\\0\\win32"),
+                                          platform::RegAccess::Read, platform::RegView::Native, win32),
+              platform::RegStatus::Ok);
+    QString registered;
+    win32.queryString(QString(), &registered);
+    EXPECT_EQ(registered, eol);
+}
+
+TEST_F(Startup, GenerateIntoAnUnwritablePlaceFailsAloud)
+{
+    EXPECT_EQ(run(QStringLiteral("-g -l lib -t ") + m_home.filePath(QStringLiteral("no/such/folder/x.eol"))),
+              ExitFailure);
+    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Failed to create the Rovarorodu Zeravod Library File")});
+}
