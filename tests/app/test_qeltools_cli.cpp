@@ -1,0 +1,142 @@
+// The command line end to end: the real qeltools and qeladmin programs on a temporary machine state.
+#include "TempQelHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString())
+{
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingDir.isEmpty())
+        process.setWorkingDirectory(workingDir);
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    process.setProcessEnvironment(environment);
+    process.start();
+    process.waitForFinished(60000);
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Run qeltools(const QStringList& arguments, const QString& workingDir)
+{
+    return runProgram(QStringLiteral(QELTOOLS_PATH), arguments, workingDir);
+}
+
+Run qeladmin(const QStringList& arguments)
+{
+    return runProgram(QStringLiteral(QELADMIN_PATH), arguments);
+}
+
+const char kModel[] = R"({"libraries":[
+ {"name":"eotypelib","guid":"{3F2504E0-4F89-11D3-9A0C-0305E82C3301}","textA":"Core","textB":null,"number":7,
+  "types":[{"name":"Pump","id":1,"listed":true,"definition":"PHB1bXAvPg=="},
+           {"name":"Valve","id":2,"listed":false}]},
+ {"name":"Wärme","textA":"Ü","textB":"ß","number":1,"types":[{"name":"Platte","id":3,"listed":true}]}]})";
+
+class QelToolsCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_work = m_home.filePath(QStringLiteral("work"));
+        QDir().mkpath(m_work);
+        const QString model = m_home.filePath(QStringLiteral("model.json"));
+        QFile file(model);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kModel);
+        file.close();
+        for (const char* database : {"Plant", "Backup"})
+            ASSERT_EQ(qeladmin({"eo", "create", "--database", database}).exitCode, 0);
+        ASSERT_EQ(qeladmin({"eo", "use", "--database", "Plant"}).exitCode, 0);
+        const Run load = qeladmin({"eo", "load", model});
+        ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+    }
+
+    QString dump(const QString& database)
+    {
+        return qeladmin({"eo", "dump", "--database", database}).out;
+    }
+
+    qel::test::TempQelHome m_home;
+    QString m_work;
+};
+
+} // namespace
+
+TEST_F(QelToolsCli, ExportImportAndGenerateEndToEnd)
+{
+    Run run = qeltools({"-e", "-l", "eotypelib", "-f", "eotypelib.eod"}, m_work);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()); // success shows nothing
+
+    run = qeltools({"-i", "-f", "eotypelib.eod", "-t", "eotypelib.eol", "-d", "Backup"}, m_work);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const auto plant = QJsonDocument::fromJson(dump(QStringLiteral("Plant")).toUtf8()).object();
+    const auto backup = QJsonDocument::fromJson(dump(QStringLiteral("Backup")).toUtf8()).object();
+    ASSERT_EQ(backup[QStringLiteral("libraries")].toArray().size(), 1);
+    EXPECT_EQ(backup[QStringLiteral("libraries")].toArray().at(0),
+              plant[QStringLiteral("libraries")].toArray().at(0));
+
+    // The .eol file names the database it was imported into and is registered.
+    QFile eol(QDir(m_work).filePath(QStringLiteral("eotypelib.eol")));
+    ASSERT_TRUE(eol.open(QIODevice::ReadOnly));
+    const QByteArray bytes = eol.readAll();
+    EXPECT_EQ(bytes.left(8), QByteArray::fromHex("0001020304050607"));
+    EXPECT_EQ(bytes.mid(24, 4), QByteArray::fromHex("06000000"));
+    EXPECT_EQ(bytes.mid(28, 12), QByteArray("B\0a\0c\0k\0u\0p\0", 12));
+    const Run registered =
+        qeladmin({"reg", "get", "HKCR\\Typelib\\{3F2504E0-4F89-11D3-9A0C-0305E82C3301}\\1.0\\0\\win32", ""});
+    EXPECT_EQ(registered.out.trimmed(), eol.fileName());
+
+    run = qeltools({"-g", "-l", "eotypelib", "-t", "eotypelib.eol"}, m_work);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty());
+}
+
+TEST_F(QelToolsCli, FailuresAreReportedOnStandardErrorWithStatusOne)
+{
+    ASSERT_EQ(qeltools({"-e", "-l", "eotypelib", "-f", "x.eod"}, m_work).exitCode, 0);
+    const Run again = qeltools({"-i", "-f", "x.eod"}, m_work); // into Plant, where it exists
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_EQ(again.err.trimmed(), QStringLiteral("Import failed: Library already Exists"));
+
+    const Run missing = qeltools({"-e", "-l", "nosuchlib", "-f", "y.eod"}, m_work);
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err.trimmed(), QStringLiteral("Export failed: Cannot Read the Library"));
+    EXPECT_FALSE(QFile::exists(QDir(m_work).filePath(QStringLiteral("y.eod"))));
+}
+
+TEST_F(QelToolsCli, HelpIsPrintedWithoutADisplay)
+{
+    const Run asked = qeltools({"-?"}, m_work);
+    EXPECT_EQ(asked.exitCode, 0);
+    EXPECT_TRUE(asked.out.contains(QStringLiteral("QelTools -e -l eotypelib -f eotypelib.eod")));
+    EXPECT_EQ(qeltools({"-Z"}, m_work).exitCode, 2);
+}
+
+TEST_F(QelToolsCli, WindowWithoutADisplayExplainsItself)
+{
+    const Run run = qeltools({"-E"}, m_work);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("display")));
+}

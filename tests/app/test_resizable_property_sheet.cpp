@@ -1,0 +1,150 @@
+#include "CDlgItemResizer.h"
+#include "CHelpPage.h"
+#include "CResizablePropertySheet.h"
+#include "DialogControl.h"
+#include "ModalDriver.h"
+
+#include <QPushButton>
+#include <QSizeGrip>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+using namespace qel::app;
+
+namespace {
+
+constexpr int kGrowth = 100;
+const QSize kPageSize(420, 260);
+const QRect kPageList(10, 10, 400, 240);
+
+// A page laid out like a dialog template, with one list anchored on all sides by its own resizer.
+class AnchoredPage : public QWidget
+{
+public:
+    AnchoredPage()
+    {
+        resize(kPageSize);
+        m_list = new QWidget(this);
+        m_list->setGeometry(kPageList);
+        m_resizer.Add(m_list, CDlgItemResizer::AnchorAll);
+    }
+
+    QWidget* m_list;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_resizer.Resize(this); }
+
+private:
+    CDlgItemResizer m_resizer;
+};
+
+class SheetTest : public ::testing::Test
+{
+protected:
+    SheetTest()
+    {
+        m_sheet.addPage(m_page, QStringLiteral("Client Registry Entries"));
+        // A page never sized: its children decide how much room it needs.
+        auto* unsized = new QWidget;
+        (new QWidget(unsized))->setGeometry(5, 5, 500, 50);
+        m_sheet.addPage(unsized, QStringLiteral("Server Registry Entries"));
+        m_sheet.show();
+        m_initial = m_sheet.size();
+    }
+
+    QWidget* control(int id) { return findControl<QWidget>(&m_sheet, id); }
+
+    CResizablePropertySheet m_sheet;
+    AnchoredPage* m_page = new AnchoredPage;
+    QSize m_initial;
+};
+
+const int kButtons[] = {CResizablePropertySheet::kIdOk, CResizablePropertySheet::kIdCancel,
+                        CResizablePropertySheet::kIdApply, CResizablePropertySheet::kIdHelp};
+
+TEST_F(SheetTest, OpensOnTopAtItsPlaceWithItsStandardControls)
+{
+    EXPECT_EQ(m_sheet.pos(), CResizablePropertySheet::kInitialPosition);
+    EXPECT_TRUE(m_sheet.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    auto* tabs = findControl<QTabWidget>(&m_sheet, CResizablePropertySheet::kIdTabControl);
+    ASSERT_NE(tabs, nullptr);
+    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Client Registry Entries"));
+    const QStringList captions{"OK", "Cancel", "&Apply", "Help"};
+    for (int i = 0; i < 4; ++i) {
+        auto* button = findControl<QPushButton>(&m_sheet, kButtons[i]);
+        ASSERT_NE(button, nullptr) << kButtons[i];
+        EXPECT_EQ(button->text(), captions[i]);
+    }
+    EXPECT_NE(m_sheet.findChild<QSizeGrip*>(), nullptr);
+}
+
+TEST_F(SheetTest, OpensLargeEnoughForEveryPageWithNothingOverlapping)
+{
+    EXPECT_GE(m_page->width(), kPageSize.width());
+    EXPECT_GE(m_page->height(), kPageSize.height());
+    EXPECT_EQ(m_page->m_list->geometry(), kPageList);
+    EXPECT_GE(m_page->width(), 505 + 5); // the unsized page's child and a margin
+
+    const QRect tabs = control(CResizablePropertySheet::kIdTabControl)->geometry();
+    const QRect client = m_sheet.rect();
+    const QRect grip = m_sheet.findChild<QSizeGrip*>()->geometry();
+    EXPECT_TRUE(client.contains(tabs));
+    for (int id : kButtons) {
+        const QRect button = control(id)->geometry();
+        EXPECT_TRUE(client.contains(button)) << id;
+        EXPECT_FALSE(button.intersects(tabs)) << id;
+        EXPECT_FALSE(button.intersects(grip)) << id;
+    }
+}
+
+TEST_F(SheetTest, GrowingMovesTheButtonsAndGrowsTheTabControlAndThePage)
+{
+    QRect before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = control(kButtons[i])->geometry();
+    const QRect tabs = control(CResizablePropertySheet::kIdTabControl)->geometry();
+    const QRect page = m_page->geometry();
+
+    m_sheet.resize(m_initial + QSize(kGrowth, kGrowth));
+
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(control(kButtons[i])->geometry(), before[i].translated(kGrowth, kGrowth)) << kButtons[i];
+    EXPECT_EQ(control(CResizablePropertySheet::kIdTabControl)->geometry(),
+              tabs.adjusted(0, 0, kGrowth, kGrowth));
+    EXPECT_EQ(m_page->geometry(), page.adjusted(0, 0, kGrowth, kGrowth));
+    EXPECT_EQ(m_page->m_list->geometry(), kPageList.adjusted(0, 0, kGrowth, kGrowth));
+    const QRect grip = m_sheet.findChild<QSizeGrip*>()->geometry();
+    EXPECT_EQ(grip.bottomRight(), m_sheet.rect().bottomRight());
+}
+
+TEST_F(SheetTest, CannotBeMadeSmallerThanItOpened)
+{
+    EXPECT_EQ(m_sheet.minimumSize(), m_initial);
+    m_sheet.resize(m_initial - QSize(50, 50));
+    EXPECT_EQ(m_sheet.size(), m_initial);
+}
+
+TEST_F(SheetTest, MinimisingAndRestoringLeavesTheControlsInPlace)
+{
+    const QRect ok = control(CResizablePropertySheet::kIdOk)->geometry();
+    m_sheet.setWindowState(Qt::WindowMinimized);
+    m_sheet.setWindowState(Qt::WindowNoState);
+    EXPECT_EQ(control(CResizablePropertySheet::kIdOk)->geometry(), ok);
+    EXPECT_EQ(m_page->m_list->geometry(), kPageList);
+}
+
+TEST_F(SheetTest, HelpShowsTheCommandLineHelp)
+{
+    QString shown;
+    qel::test::answerNextModal([&shown](QWidget* dialog) {
+        if (qobject_cast<CHelpPage*>(dialog) != nullptr)
+            shown = dialog->windowTitle();
+        dialog->close();
+    });
+    static_cast<QPushButton*>(control(CResizablePropertySheet::kIdHelp))->click();
+    EXPECT_EQ(shown, QStringLiteral("QELTools Help"));
+}
+
+} // namespace
