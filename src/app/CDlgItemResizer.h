@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QRect>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 

@@ -109,7 +109,7 @@ TEST_F(QtDialogServiceTest, FolderChoiceKeepsTheFileNameBehindTheChosenFolder)
         title = chooser->windowTitle();
         EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
         chooser->selectFile(out);
-        chooser->accept();
+        static_cast<QDialog*>(chooser)->accept(); // the OK button's handler
     });
     QString path = QStringLiteral("C:\\x\\Lib.eod");
     EXPECT_TRUE(m_service.browseFolder(&m_owner, path));
@@ -139,7 +139,7 @@ TEST_F(QtDialogServiceTest, FileChoiceGivesTheFullPathOfTheChosenFile)
         title = chooser->windowTitle();
         filters = chooser->nameFilters();
         chooser->selectFile(project);
-        chooser->accept();
+        static_cast<QDialog*>(chooser)->accept(); // the OK button's handler
     });
     QString path; // empty: the chooser opens on the pattern
     EXPECT_TRUE(m_service.openFile(&m_owner, QStringLiteral("Project"), QStringLiteral("vbp"), path));

@@ -95,16 +95,17 @@ TEST_F(ResizerTest, ReferenceIsTheParentSizeAtTheFirstRegistration)
 
 TEST_F(ResizerTest, HidesWhileClippedAndShowsAgainWhenItFits)
 {
-    // Anchored to the right, 130 pixels from the left edge: shrinking by 100 would push it off the left.
-    m_control->setGeometry(130, 30, 50, 20);
+    // Anchored to the right, 130 pixels from the left: shrinking by 150 would push it past the left edge.
+    const QRect start(130, 30, 50, 20);
+    m_control->setGeometry(start);
     m_resizer.Add(m_control, CDlgItemResizer::AnchorRight | CDlgItemResizer::HideWhenClipped);
-    growParent(-100, 0);
+    growParent(-150, 0);
     EXPECT_TRUE(m_control->isHidden());
-    EXPECT_EQ(m_control->geometry(), QRect(130, 30, 50, 20)); // not moved while hidden
+    EXPECT_EQ(m_control->geometry(), start); // not moved while hidden
 
-    growParent(60, 0);
+    growParent(100, 0);
     EXPECT_FALSE(m_control->isHidden());
-    EXPECT_EQ(m_control->geometry(), QRect(90, 30, 50, 20));
+    EXPECT_EQ(m_control->geometry(), start.translated(-50, 0));
 }
 
 TEST_F(ResizerTest, ControlsWithoutHideFlagStayShownWhenClipped)

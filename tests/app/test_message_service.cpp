@@ -1,6 +1,7 @@
 #include "ModalDriver.h"
 #include "QtMessageService.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include <gtest/gtest.h>

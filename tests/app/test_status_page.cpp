@@ -30,7 +30,7 @@ TEST(StatusPage, StatusReplacesTheTextOfTheReadOnlyBox)
     auto* status = findControl<QPlainTextEdit>(&page, CStatusPage::kIdStatus);
     ASSERT_NE(status, nullptr);
     EXPECT_TRUE(status->isReadOnly());
-    platform::StatusSink& sink = page;
+    qel::platform::StatusSink& sink = page;
     sink.showStatus(QStringLiteral("status"));
     sink.showStatus(QStringLiteral("Successfully Exported To Given File"));
     EXPECT_EQ(status->toPlainText(), QStringLiteral("Successfully Exported To Given File"));

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "CDlgItemResizer.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QSizeGrip;
+class QTabWidget;
+
+namespace qel::app {
+
+// The main window: a tab control of pages with OK, Cancel, Apply and Help, resizable from a size grip.
+// Its buttons stay in the bottom-right corner and the tab control and pages grow with it; it cannot
+// be made smaller than it opens.
+class CResizablePropertySheet : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kIdOk = 1;
+    static constexpr int kIdCancel = 2;
+    static constexpr int kIdHelp = 9;
+    static constexpr int kIdTabControl = 12320;
+    static constexpr int kIdApply = 12321;
+    static constexpr QPoint kInitialPosition{300, 200};
+
+    explicit CResizablePropertySheet(QWidget* parent = nullptr);
+
+    // Adds a page as a tab. Its size when added is the size it was laid out for (the size of its
+    // children's area when it was never sized); the window opens large enough for every page.
+    void addPage(QWidget* page, const QString& caption);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void layoutControls();
+    void showHelp();
+
+    QTabWidget* m_tabs = nullptr;
+    QPushButton* m_ok = nullptr;
+    QPushButton* m_cancel = nullptr;
+    QPushButton* m_apply = nullptr;
+    QPushButton* m_help = nullptr;
+    QSizeGrip* m_grip = nullptr;
+    CDlgItemResizer m_resizer;
+    bool m_initialised = false;
+};
+
+} // namespace qel::app

@@ -1,0 +1,10 @@
+#include "DialogControl.h"
+
+namespace qel::app {
+
+QString controlName(int id)
+{
+    return QStringLiteral("idc_%1").arg(id);
+}
+
+} // namespace qel::app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "MessageService.h"
+
+namespace qel::app {
+
+// Message boxes on screen, titled with the program's name.
+class QtMessageService : public MessageService
+{
+public:
+    static constexpr char kTitle[] = "QelTools";
+
+    void message(QWidget* parent, const QString& text, Icon icon = Icon::None) override;
+    bool askYesNo(QWidget* parent, const QString& text) override;
+};
+
+} // namespace qel::app
