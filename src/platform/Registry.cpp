@@ -1,1 +1,37 @@
 #include "Registry.h"
+
+#include "QelHome.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qel::platform {
+
+namespace {
+constexpr char kStoreFileName[] = "registry.db";
+
+bool effectiveUserMayWrite(const QString& path)
+{
+    return faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+}
+} // namespace
+
+Registry::Registry(QString storeFile) : m_storeFile(std::move(storeFile)) {}
+
+Registry Registry::machine()
+{
+    return Registry(QDir(qelHome()).filePath(QString::fromLatin1(kStoreFileName)));
+}
+
+bool Registry::isWritable() const
+{
+    QFileInfo existing(QFileInfo(m_storeFile).absoluteFilePath());
+    while (!existing.exists() && !existing.isRoot())
+        existing = QFileInfo(existing.absolutePath());
+    return effectiveUserMayWrite(existing.filePath());
+}
+
+} // namespace qel::platform

@@ -16,6 +16,10 @@ public:
 
     const QString& storeFile() const { return m_storeFile; }
 
+    // Whether the effective user may change the store: write permission on the file or, before
+    // the first write has created it, on the nearest existing folder above it.
+    bool isWritable() const;
+
 private:
     QString m_storeFile;
 };

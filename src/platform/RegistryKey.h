@@ -16,6 +16,7 @@ enum class RegStatus {
     Ok,
     NotFound,        // key or value missing
     AccessDenied,    // write/all access without write permission on the store; delete of a key with subkeys
+                     // or of a key every store has; a change through a key opened for reading
     MoreData,        // caller's buffer (bytes for data, characters for names) too short
     NoMoreItems,     // enumeration index past the end
     InvalidArgument, // empty or malformed path, unknown type
@@ -71,7 +72,7 @@ public:
     RegStatus deleteValue(const QString& name) const;
 
     // Subkeys by index in name order (case-insensitive); NoMoreItems past the end; a name longer
-    // than maxChars gives MoreData.
+    // than maxChars gives MoreData (maxChars counts no terminator: a Win32 buffer of n holds n - 1).
     RegStatus enumSubKey(std::uint32_t index, QString* name, qsizetype maxChars = 255) const;
     // Values by index in name order; NoMoreItems past the end.
     RegStatus enumValue(std::uint32_t index, QString* name, std::uint32_t* type, QByteArray* data) const;
@@ -85,11 +86,17 @@ public:
     RegStatus setString(const QString& name, const QString& text, std::uint32_t type = RegSz) const;
     RegStatus setDword(const QString& name, std::uint32_t value) const;
     // A string value's text up to its first zero; nullopt semantics through the status.
+    // InvalidArgument when the value is not REG_SZ or REG_EXPAND_SZ (queryString), or not a
+    // 4-byte REG_DWORD (queryDword).
     RegStatus queryString(const QString& name, QString* text) const;
     RegStatus queryDword(const QString& name, std::uint32_t* value) const;
 
 private:
     struct State;
+    // Opens, or with `create` creates, `path` below `base` into `key`. `base` is a copy, since
+    // `key` may be the very key it came from.
+    static RegStatus reach(State base, const QString& path, RegAccess access, bool create, RegistryKey& key);
+
     std::unique_ptr<State> m_state;
 };
 
