@@ -1,0 +1,418 @@
+#include "RegCommand.h"
+
+#include "Registry.h"
+#include "RegistryKey.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <QtEndian>
+
+#include <optional>
+
+namespace qel::admin {
+
+namespace {
+
+using platform::RegistryKey;
+using platform::RegStatus;
+
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+
+constexpr QChar kSeparator = u'\\';
+constexpr char kMachinePrefix[] = "HKLM";
+constexpr char kClassesPrefix[] = "HKCR";
+constexpr char kView32[] = "32";
+constexpr char kView64[] = "64";
+constexpr char kListMultiSeparator[] = "\\0";
+
+struct TypeName
+{
+    std::uint32_t type;
+    const char* name;
+};
+
+constexpr TypeName kTypeNames[] = {
+    {platform::RegNone, "REG_NONE"},          {platform::RegSz, "REG_SZ"},
+    {platform::RegExpandSz, "REG_EXPAND_SZ"}, {platform::RegBinary, "REG_BINARY"},
+    {platform::RegDword, "REG_DWORD"},        {platform::RegMultiSz, "REG_MULTI_SZ"},
+};
+
+// The types that `set` writes (REG_NONE is only ever shown).
+constexpr std::uint32_t kWritableTypes[] = {platform::RegSz, platform::RegExpandSz, platform::RegDword,
+                                            platform::RegMultiSz, platform::RegBinary};
+
+QString typeName(std::uint32_t type)
+{
+    for (const TypeName& entry : kTypeNames) {
+        if (entry.type == type)
+            return QString::fromLatin1(entry.name);
+    }
+    return QString::number(type);
+}
+
+std::optional<std::uint32_t> writableType(const QString& name)
+{
+    for (const std::uint32_t type : kWritableTypes) {
+        if (name.compare(typeName(type), Qt::CaseInsensitive) == 0)
+            return type;
+    }
+    return std::nullopt;
+}
+
+// The strings of a REG_MULTI_SZ: zero-terminated, up to the empty one that ends the list.
+QStringList multiStrings(const QByteArray& data)
+{
+    QStringList strings;
+    for (const QByteArray& part : data.split('\0')) {
+        if (part.isEmpty())
+            break;
+        strings << QString::fromUtf8(part);
+    }
+    return strings;
+}
+
+QString dataText(std::uint32_t type, const QByteArray& data, const QString& multiSeparator)
+{
+    switch (type) {
+    case platform::RegSz:
+    case platform::RegExpandSz: {
+        const qsizetype end = data.indexOf('\0');
+        return QString::fromUtf8(end < 0 ? data : data.left(end));
+    }
+    case platform::RegDword:
+        if (data.size() == sizeof(std::uint32_t))
+            return QString::number(qFromLittleEndian<std::uint32_t>(data.constData()));
+        break;
+    case platform::RegMultiSz:
+        return multiStrings(data).join(multiSeparator);
+    }
+    return QString::fromLatin1(data.toHex());
+}
+
+// The bytes that `set` stores for TEXT, or an explanation of why TEXT does not fit the type.
+std::optional<QByteArray> dataBytes(std::uint32_t type, const QString& text, QString& problem)
+{
+    switch (type) {
+    case platform::RegDword: {
+        static const QRegularExpression decimal(QStringLiteral("^[0-9]+$"));
+        static const QRegularExpression hex(QStringLiteral("^0[xX][0-9a-fA-F]+$"));
+        bool ok = false;
+        qulonglong value = 0;
+        if (decimal.match(text).hasMatch())
+            value = text.toULongLong(&ok, 10);
+        else if (hex.match(text).hasMatch())
+            value = text.mid(2).toULongLong(&ok, 16);
+        if (!ok || value > std::numeric_limits<std::uint32_t>::max()) {
+            problem = QStringLiteral("REG_DWORD data must be an unsigned 32-bit number, decimal or 0x hex");
+            return std::nullopt;
+        }
+        QByteArray bytes(sizeof(std::uint32_t), Qt::Uninitialized);
+        qToLittleEndian(std::uint32_t(value), bytes.data());
+        return bytes;
+    }
+    case platform::RegBinary: {
+        static const QRegularExpression hexPairs(QStringLiteral("^([0-9a-fA-F]{2})*$"));
+        if (!hexPairs.match(text).hasMatch()) {
+            problem = QStringLiteral("REG_BINARY data must be pairs of hexadecimal digits");
+            return std::nullopt;
+        }
+        return QByteArray::fromHex(text.toLatin1());
+    }
+    case platform::RegMultiSz: {
+        QByteArray bytes;
+        if (!text.isEmpty()) {
+            for (const QString& line : text.split(u'\n')) {
+                // An empty string would end the list early and hide the strings after it.
+                if (line.isEmpty()) {
+                    problem = QStringLiteral("REG_MULTI_SZ data cannot hold an empty line");
+                    return std::nullopt;
+                }
+                bytes += line.toUtf8() + '\0';
+            }
+        }
+        return bytes + '\0';
+    }
+    }
+    return text.toUtf8() + '\0';
+}
+
+struct KeyArgument
+{
+    platform::RegRoot root;
+    QString path;
+};
+
+std::optional<KeyArgument> keyArgument(const QString& text)
+{
+    const QString root = text.section(kSeparator, 0, 0);
+    const QString path = text.section(kSeparator, 1);
+    if (root.compare(QLatin1String(kMachinePrefix), Qt::CaseInsensitive) == 0)
+        return KeyArgument{platform::RegRoot::LocalMachine, path};
+    if (root.compare(QLatin1String(kClassesPrefix), Qt::CaseInsensitive) == 0)
+        return KeyArgument{platform::RegRoot::ClassesRoot, path};
+    return std::nullopt;
+}
+
+// One run of an action: its parser and what it was given.
+class Invocation
+{
+public:
+    Invocation(const QString& action, QCommandLineParser& parser) : m_action(action), m_parser(parser) {}
+
+    int usageError(const QString& problem) const
+    {
+        QTextStream(stderr) << prefix() << problem << '\n' << helpText();
+        return kUsageError;
+    }
+
+    QString helpText() const
+    {
+        // Qt names the executable by the path it was started with; the action is what the user typed.
+        QString text = m_parser.helpText();
+        const QString qtUsage = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
+        if (text.startsWith(qtUsage))
+            text.replace(0, qtUsage.size(), QStringLiteral("Usage: qeladmin reg ") + m_action);
+        return text;
+    }
+
+    // The outcome of a registry call as an exit status, with a message for a failure.
+    int report(RegStatus status, const QString& what, const QString& explanation = QString()) const
+    {
+        if (status == RegStatus::Ok)
+            return kOk;
+        QTextStream(stderr) << prefix() << what << ": " << platform::regStatusText(status)
+                            << (explanation.isEmpty() ? QString() : QStringLiteral(" (") + explanation + u')')
+                            << '\n';
+        return status == RegStatus::InvalidArgument ? kUsageError : kFailed;
+    }
+
+    QString prefix() const { return QStringLiteral("qeladmin reg ") + m_action + QStringLiteral(": "); }
+
+private:
+    QString m_action;
+    QCommandLineParser& m_parser;
+};
+
+QString storeExplanation(RegStatus status, const platform::Registry& registry)
+{
+    if (status == RegStatus::AccessDenied && !registry.isWritable())
+        return QStringLiteral("the registry store %1 is not writable by this user").arg(registry.storeFile());
+    return QString();
+}
+
+struct Request
+{
+    const Invocation& invocation;
+    const platform::Registry& registry;
+    KeyArgument key;
+    QString keyText;
+    QStringList names; // the positional arguments after KEY
+    platform::RegView view;
+    QString type;
+    QString data;
+};
+
+int runGet(const Request& request)
+{
+    RegistryKey key;
+    RegStatus status = RegistryKey::open(request.registry, request.key.root, request.key.path,
+                                         platform::RegAccess::Read, request.view, key);
+    if (status != RegStatus::Ok)
+        return request.invocation.report(status, request.keyText);
+    std::uint32_t type = platform::RegNone;
+    QByteArray data;
+    const QString& name = request.names.constFirst();
+    status = key.queryValue(name, &type, &data);
+    if (status != RegStatus::Ok)
+        return request.invocation.report(status, request.keyText + QStringLiteral(" value \"") + name + u'"');
+    QTextStream(stdout) << dataText(type, data, QStringLiteral("\n")) << '\n';
+    return kOk;
+}
+
+int runSet(const Request& request)
+{
+    const std::optional<std::uint32_t> type = writableType(request.type);
+    if (!type)
+        return request.invocation.usageError(QStringLiteral("unknown type \"%1\"").arg(request.type));
+    QString problem;
+    const std::optional<QByteArray> bytes = dataBytes(*type, request.data, problem);
+    if (!bytes)
+        return request.invocation.usageError(problem);
+
+    RegistryKey key;
+    RegStatus status = RegistryKey::create(request.registry, request.key.root, request.key.path,
+                                           platform::RegAccess::All, request.view, key);
+    if (status == RegStatus::Ok)
+        status = key.setValue(request.names.constFirst(), *type, *bytes);
+    return request.invocation.report(status, request.keyText, storeExplanation(status, request.registry));
+}
+
+int runDelete(const Request& request)
+{
+    const bool wholeKey = request.names.isEmpty();
+    if (wholeKey && request.key.path.isEmpty())
+        return request.invocation.usageError(QStringLiteral("a root key cannot be deleted"));
+    const QString parentPath = wholeKey ? request.key.path.section(kSeparator, 0, -2) : request.key.path;
+
+    RegistryKey key;
+    RegStatus status = RegistryKey::open(request.registry, request.key.root, parentPath,
+                                         platform::RegAccess::All, request.view, key);
+    if (status == RegStatus::Ok) {
+        status = wholeKey ? key.deleteSubKey(request.key.path.section(kSeparator, -1))
+                          : key.deleteValue(request.names.constFirst());
+    }
+    QString explanation = storeExplanation(status, request.registry);
+    if (status == RegStatus::AccessDenied && explanation.isEmpty())
+        explanation =
+            QStringLiteral("a key that has subkeys, or one that every store holds, cannot be deleted");
+    const QString what =
+        wholeKey ? request.keyText
+                 : request.keyText + QStringLiteral(" value \"") + request.names.constFirst() + u'"';
+    return request.invocation.report(status, what, explanation);
+}
+
+int runList(const Request& request)
+{
+    RegistryKey key;
+    const RegStatus status = RegistryKey::open(request.registry, request.key.root, request.key.path,
+                                               platform::RegAccess::Read, request.view, key);
+    if (status != RegStatus::Ok)
+        return request.invocation.report(status, request.keyText);
+    QTextStream out(stdout);
+    QString name;
+    for (std::uint32_t i = 0; key.enumSubKey(i, &name) == RegStatus::Ok; ++i)
+        out << name << kSeparator << '\n';
+    std::uint32_t type = platform::RegNone;
+    QByteArray data;
+    for (std::uint32_t i = 0; key.enumValue(i, &name, &type, &data) == RegStatus::Ok; ++i)
+        out << name << '\t' << typeName(type) << '\t'
+            << dataText(type, data, QLatin1String(kListMultiSeparator)) << '\n';
+    return kOk;
+}
+
+struct Action
+{
+    const char* name;
+    const char* description;
+    const char* syntax; // of the arguments after KEY
+    qsizetype minNames;
+    qsizetype maxNames;
+    bool writes; // takes --type and --data
+    int (*run)(const Request&);
+};
+
+constexpr Action kActions[] = {
+    {"get",
+     "Prints the data of a value: text, REG_DWORD in decimal, REG_BINARY in hex, REG_MULTI_SZ one "
+     "string a line. NAME \"\" is the default value.",
+     "NAME", 1, 1, false, runGet},
+    {"set",
+     "Writes a value, creating the key when needed. REG_DWORD data is decimal or 0x hex, REG_BINARY "
+     "data hex digits, REG_MULTI_SZ data one string a line.",
+     "NAME", 1, 1, true, runSet},
+    {"delete", "Deletes a value, or without NAME the key itself (refused while it has subkeys).", "[NAME]", 0,
+     1, false, runDelete},
+    {"list", "Lists the subkeys (ending in \\), then the values: name, type and data separated by tabs.", "",
+     0, 0, false, runList},
+};
+
+void printOverview(QTextStream& out)
+{
+    out << "Usage: qeladmin reg ACTION KEY [ARGUMENTS] [--view 32|64]\n"
+           "Reads and writes the registry store of QEL_HOME. KEY begins with HKLM\\ or HKCR\\.\n\n"
+           "Actions:\n";
+    for (const Action& action : kActions)
+        out << "  " << action.name << "\n";
+    out << "\n\"qeladmin reg ACTION --help\" describes an action.\n";
+}
+
+const Action* findAction(const QString& name)
+{
+    for (const Action& action : kActions) {
+        if (name == QLatin1String(action.name))
+            return &action;
+    }
+    return nullptr;
+}
+
+int runAction(const Action& action, const QStringList& args)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(action.description));
+    const QCommandLineOption help({QStringLiteral("?"), QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Displays this help."));
+    const QCommandLineOption view(QStringLiteral("view"), QStringLiteral("The registry view: 32 or 64."),
+                                  QStringLiteral("32|64"));
+    const QCommandLineOption type(
+        QStringLiteral("type"),
+        QStringLiteral("REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_MULTI_SZ or REG_BINARY."),
+        QStringLiteral("TYPE"));
+    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The data, as text."),
+                                  QStringLiteral("TEXT"));
+    parser.addOptions({help, view});
+    if (action.writes)
+        parser.addOptions({type, data});
+    parser.addPositionalArgument(QStringLiteral("KEY"), QStringLiteral("HKLM\\path or HKCR\\path"));
+    if (*action.syntax)
+        parser.addPositionalArgument(QString::fromLatin1(action.syntax), QStringLiteral("The value's name."));
+
+    const Invocation invocation(QString::fromLatin1(action.name), parser);
+    if (!parser.parse(QStringList{QCoreApplication::arguments().constFirst()} + args))
+        return invocation.usageError(parser.errorText());
+    if (parser.isSet(help)) {
+        QTextStream(stdout) << invocation.helpText();
+        return kOk;
+    }
+    const QStringList positional = parser.positionalArguments();
+    const qsizetype names = positional.size() - 1;
+    if (names < action.minNames || names > action.maxNames)
+        return invocation.usageError(QStringLiteral("wrong number of arguments"));
+    const std::optional<KeyArgument> key = keyArgument(positional.constFirst());
+    if (!key)
+        return invocation.usageError(QStringLiteral("KEY must begin with HKLM\\ or HKCR\\"));
+    platform::RegView regView = platform::RegView::Native;
+    if (parser.isSet(view)) {
+        const QString viewText = parser.value(view);
+        if (viewText == QLatin1String(kView32))
+            regView = platform::RegView::View32;
+        else if (viewText == QLatin1String(kView64))
+            regView = platform::RegView::View64;
+        else
+            return invocation.usageError(QStringLiteral("--view must be 32 or 64"));
+    }
+    if (action.writes && (!parser.isSet(type) || !parser.isSet(data)))
+        return invocation.usageError(QStringLiteral("--type and --data are required"));
+
+    const platform::Registry registry = platform::Registry::machine();
+    Request request{invocation, registry, *key, positional.constFirst(), positional.mid(1), regView, {}, {}};
+    if (action.writes) {
+        request.type = parser.value(type);
+        request.data = parser.value(data);
+    }
+    return action.run(request);
+}
+
+} // namespace
+
+int runRegCommand(const QStringList& args)
+{
+    const QString actionName = args.value(0);
+    if (const Action* action = findAction(actionName))
+        return runAction(*action, args.mid(1));
+    const bool helpAsked = actionName == QLatin1String("--help") || actionName == QLatin1String("-h") ||
+                           actionName == QLatin1String("-?");
+    QTextStream out(helpAsked ? stdout : stderr);
+    if (!helpAsked)
+        out << "qeladmin reg: "
+            << (actionName.isEmpty() ? QStringLiteral("an action is required")
+                                     : QStringLiteral("unknown action \"%1\"").arg(actionName))
+            << '\n';
+    printOverview(out);
+    return helpAsked ? kOk : kUsageError;
+}
+
+} // namespace qel::admin
