@@ -83,7 +83,8 @@ int LibraryTransfer::ExportLibrary(const QString& database, const QString& serve
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
         return fail(withPath(kExportCannotOpen, file));
-    if (!LibraryEodFile::write(&out, content) || !out.commit())
+    // commit() does not notice when the last buffered bytes fail to go out; flush() does.
+    if (!LibraryEodFile::write(&out, content) || !out.flush() || !out.commit())
         return fail(withPath(kExportCannotWrite, file));
     return 1;
 }

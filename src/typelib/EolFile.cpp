@@ -47,8 +47,9 @@ bool GenerateEolFile(const platform::Registry& registry, const QString& path, co
     if (written && writeNames && (!server.isEmpty() || !database.isEmpty()))
         written =
             platform::WriteCountedString(&file, database) && platform::WriteCountedString(&file, server);
-    // An uncommitted save file is discarded: a failed write leaves an existing file as it was.
-    if (!written || !file.commit())
+    // An uncommitted save file is discarded: a failed write leaves an existing file as it was. The
+    // explicit flush matters: commit() does not notice when the last buffered bytes fail to go out.
+    if (!written || !file.flush() || !file.commit())
         return false;
 
     return RegisterEolTypeLib(registry, guid, path);

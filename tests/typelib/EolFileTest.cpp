@@ -49,6 +49,12 @@ struct LayoutCase
     const char* tailHex; // what follows the GUID
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class EolLayoutTest : public EolFileTest, public ::testing::WithParamInterface<LayoutCase>
 {
 };
@@ -134,6 +140,11 @@ struct ShortFileCase
     qsizetype size;
     bool readable;
 };
+
+void PrintTo(const ShortFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadEolGuidTest : public EolFileTest, public ::testing::WithParamInterface<ShortFileCase>
 {

@@ -167,6 +167,12 @@ struct IsEolCase
     bool isEol;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const IsEolCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 const QByteArray kSignedFile = eolSignature() + QByteArray("rest");
 
 class IsEolFileTest : public TypeLibRegistrationTest, public ::testing::WithParamInterface<IsEolCase>
