@@ -1,0 +1,18 @@
+#pragma once
+
+#include "CRegistryPage.h"
+
+namespace qel::registry {
+
+// "Server Registry Entries": the settings of a server machine.
+class CServerRegistry : public CRegistryPage
+{
+    Q_OBJECT
+
+public:
+    CServerRegistry(platform::Registry registry, app::MessageService& messages,
+                    CUpdateRegistryDlg::Runner runEditor = CUpdateRegistryDlg::runModal,
+                    QWidget* parent = nullptr);
+};
+
+} // namespace qel::registry

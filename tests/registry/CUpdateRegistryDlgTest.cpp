@@ -1,0 +1,116 @@
+#include "CUpdateRegistryDlg.h"
+#include "DialogControl.h"
+#include "QStringPrinter.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+namespace qel::registry {
+namespace {
+
+class CUpdateRegistryDlgTest : public ::testing::Test
+{
+protected:
+    QLineEdit* field(int id) const { return app::findControl<QLineEdit>(&m_dialog, id); }
+    QPushButton* button(int id) const { return app::findControl<QPushButton>(&m_dialog, id); }
+
+    CUpdateRegistryDlg m_dialog{nullptr, QStringLiteral("URL"), QStringLiteral("http://sec.example/qel"),
+                                QStringLiteral("Security Server URL"),
+                                QStringLiteral("HKLM\\SOFTWARE\\Tarnwick\\QEL")};
+};
+
+TEST_F(CUpdateRegistryDlgTest, ShowsTheSettingWithOnlyItsDataEditable)
+{
+    m_dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+
+    EXPECT_EQ(m_dialog.windowTitle(), QStringLiteral("Update Registry"));
+    struct Expected
+    {
+        int id;
+        QString label;
+        QString text;
+        bool editable;
+    };
+    for (const Expected& e : {
+             Expected{CUpdateRegistryDlg::IdcName, "Name", "URL", false},
+             Expected{CUpdateRegistryDlg::IdcData, "Data", "http://sec.example/qel", true},
+             Expected{CUpdateRegistryDlg::IdcDescription, "Description", "Security Server URL", false},
+             Expected{CUpdateRegistryDlg::IdcRegistryPath, "Registry Path", "HKLM\\SOFTWARE\\Tarnwick\\QEL",
+                      false},
+         }) {
+        SCOPED_TRACE(e.id);
+        ASSERT_NE(field(e.id), nullptr);
+        EXPECT_EQ(field(e.id)->text(), e.text);
+        EXPECT_EQ(field(e.id)->isEnabled(), e.editable);
+        const auto labels = m_dialog.findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+            return label->text() == e.label && label->buddy() == field(e.id);
+        }));
+    }
+    EXPECT_EQ(QApplication::focusWidget(), field(CUpdateRegistryDlg::IdcData));
+    EXPECT_EQ(button(CUpdateRegistryDlg::IdcOk)->text(), QStringLiteral("OK"));
+    EXPECT_EQ(button(CUpdateRegistryDlg::IdcCancel)->text(), QStringLiteral("Cancel"));
+}
+
+struct CloseCase
+{
+    const char* label;
+    std::function<void(CUpdateRegistryDlg&)> close;
+    int result;
+};
+
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ClosingTheEditor : public CUpdateRegistryDlgTest, public ::testing::WithParamInterface<CloseCase>
+{
+};
+
+TEST_P(ClosingTheEditor, ReportsOkOnlyForOk)
+{
+    m_dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_dialog));
+    QLineEdit* data = field(CUpdateRegistryDlg::IdcData);
+    data->clear();
+    QTest::keyClicks(data, QStringLiteral("http://new.example"));
+
+    GetParam().close(m_dialog);
+
+    EXPECT_FALSE(m_dialog.isVisible());
+    EXPECT_EQ(m_dialog.result(), GetParam().result);
+    EXPECT_EQ(m_dialog.data(), QStringLiteral("http://new.example"));
+}
+
+void clickButton(CUpdateRegistryDlg& dialog, int id)
+{
+    QTest::mouseClick(app::findControl<QPushButton>(&dialog, id), Qt::LeftButton);
+}
+
+void pressInData(CUpdateRegistryDlg& dialog, Qt::Key key)
+{
+    QTest::keyClick(app::findControl<QLineEdit>(&dialog, CUpdateRegistryDlg::IdcData), key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, ClosingTheEditor,
+    ::testing::Values(
+        CloseCase{"Ok", [](auto& d) { clickButton(d, CUpdateRegistryDlg::IdcOk); }, QDialog::Accepted},
+        CloseCase{"Return", [](auto& d) { pressInData(d, Qt::Key_Return); }, QDialog::Accepted},
+        CloseCase{"Cancel", [](auto& d) { clickButton(d, CUpdateRegistryDlg::IdcCancel); },
+                  QDialog::Rejected},
+        CloseCase{"Escape", [](auto& d) { pressInData(d, Qt::Key_Escape); }, QDialog::Rejected}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+} // namespace
+} // namespace qel::registry

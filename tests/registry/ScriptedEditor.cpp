@@ -1,0 +1,44 @@
+#include "ScriptedEditor.h"
+
+#include "DialogControl.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+namespace qel::test {
+
+using registry::CUpdateRegistryDlg;
+
+registry::CUpdateRegistryDlg::Runner ScriptedEditor::runner()
+{
+    return [this](CUpdateRegistryDlg& dialog) { return answer(dialog); };
+}
+
+void ScriptedEditor::doubleClickRow(QTableWidget* list, int row)
+{
+    const QPoint centre = list->visualItemRect(list->item(row, 0)).center();
+    // The view reports a double-click only on the cell that the press before it hit.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+}
+
+int ScriptedEditor::answer(CUpdateRegistryDlg& dialog)
+{
+    ++m_runs;
+    m_shown.clear();
+    for (int id : {CUpdateRegistryDlg::IdcName, CUpdateRegistryDlg::IdcData,
+                   CUpdateRegistryDlg::IdcDescription, CUpdateRegistryDlg::IdcRegistryPath})
+        m_shown << app::findControl<QLineEdit>(&dialog, id)->text();
+
+    if (m_typed) {
+        app::findControl<QLineEdit>(&dialog, CUpdateRegistryDlg::IdcData)->setText(*m_typed);
+        app::findControl<QPushButton>(&dialog, CUpdateRegistryDlg::IdcOk)->click();
+    } else {
+        app::findControl<QPushButton>(&dialog, CUpdateRegistryDlg::IdcCancel)->click();
+    }
+    return dialog.result();
+}
+
+} // namespace qel::test
