@@ -21,40 +21,55 @@ bool isLocalServer(const QString& server)
     return localNames.contains(server, Qt::CaseInsensitive);
 }
 
-// A name that stays inside its folder: no separator of either system, no control character and
-// not one of the two directory entries.
-bool isPlainFileName(const QString& name)
+} // namespace
+
+std::optional<EoLocation::Provider> EoLocation::parseProvider(const QString& name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    if (name.isEmpty() || name.compare(kProviderSQLite, Qt::CaseInsensitive) == 0)
+        return Provider::SQLite;
+    if (name.compare(kProviderPostgreSQL, Qt::CaseInsensitive) == 0)
+        return Provider::PostgreSQL;
+    return std::nullopt;
 }
 
-} // namespace
+QString EoLocation::providerName(Provider provider)
+{
+    return provider == Provider::SQLite ? kProviderSQLite : kProviderPostgreSQL;
+}
+
+bool EoLocation::checkDatabaseName(const QString& database, QString& error)
+{
+    if (database.isEmpty()) {
+        error = QStringLiteral("No EO database name given");
+        return false;
+    }
+    const bool plain =
+        database != QLatin1String(".") && database != QLatin1String("..") &&
+        std::none_of(database.begin(), database.end(), [](QChar c) {
+            return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+        });
+    if (!plain)
+        error = QStringLiteral("The EO database name \"%1\" is not a plain file name").arg(database);
+    return plain;
+}
 
 XoResult EoLocation::resolve(const QString& provider, const QString& server, const QString& database,
                              EoLocation& location, QString& error)
 {
-    if (provider.isEmpty() || provider.compare(kProviderSQLite, Qt::CaseInsensitive) == 0) {
-        location.m_provider = Provider::SQLite;
-    } else if (provider.compare(kProviderPostgreSQL, Qt::CaseInsensitive) == 0) {
-        error = QStringLiteral("The EO provider \"PostgreSQL\" is not available in this build");
-        return XoNotSupported;
-    } else {
-        error = QStringLiteral("Unknown EO provider \"%1\" (expected \"SQLite\" or \"PostgreSQL\")")
-                    .arg(provider);
+    const std::optional<Provider> parsed = parseProvider(provider);
+    if (!parsed) {
+        error = QStringLiteral("Unknown EO provider \"%1\" (expected \"%2\" or \"%3\")")
+                    .arg(provider, kProviderSQLite, kProviderPostgreSQL);
         return XoNotSupported;
     }
-    if (!isPlainFileName(database)) {
-        error = database.isEmpty()
-                    ? QStringLiteral("No EO database name given")
-                    : QStringLiteral("The EO database name \"%1\" is not a plain file name").arg(database);
+    if (*parsed != Provider::SQLite) {
+        error = QStringLiteral("The EO provider \"%1\" is not available in this build")
+                    .arg(providerName(*parsed));
+        return XoNotSupported;
+    }
+    if (!checkDatabaseName(database, error))
         return XoInvalidArgument;
-    }
+    location.m_provider = *parsed;
     location.m_local = isLocalServer(server);
     const QString folder = location.m_local ? QDir(platform::qelHome()).filePath(kLocalFolder) : server;
     location.m_server = server;

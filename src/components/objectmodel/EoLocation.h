@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace qel::objectmodel {
 
 // Where an EO database lives: for SQLite the file <folder>/<database>.eodb, where the server names
@@ -13,8 +15,15 @@ class EoLocation
 public:
     enum class Provider { SQLite, PostgreSQL };
 
-    // Fails (XoNotSupported, XoInvalidArgument) with a message for an unknown provider or a
-    // database name that is not a plain file name. Does not look at the disk.
+    // "SQLite" or "PostgreSQL" without regard to case; an empty name is SQLite.
+    static std::optional<Provider> parseProvider(const QString& name);
+    static QString providerName(Provider provider);
+    // A database name must be a plain file name: not empty, "." or "..", no separator of either
+    // system, no control character. false with a message otherwise.
+    static bool checkDatabaseName(const QString& database, QString& error);
+
+    // Fails (XoNotSupported, XoInvalidArgument) with a message for a provider this build cannot
+    // open or a database name that is not a plain file name. Does not look at the disk.
     static XoResult resolve(const QString& provider, const QString& server, const QString& database,
                             EoLocation& location, QString& error);
 

@@ -1,0 +1,181 @@
+#include "EoAdmin.h"
+
+#include "EoJson.h"
+#include "EoLocation.h"
+#include "EoSettings.h"
+#include "EoStore.h"
+#include "EoTransaction.h"
+#include "XoManager.h"
+
+#include "Guid.h"
+
+#include <map>
+
+namespace qel::objectmodel {
+
+namespace {
+
+const QString kLibraryClassName = QStringLiteral("XoLibrary");
+
+} // namespace
+
+EoAdmin::EoAdmin(platform::Registry registry, platform::StatusSink& status)
+    : m_registry(std::move(registry)), m_status(status)
+{
+}
+
+bool EoAdmin::create(const QString& server, const QString& database)
+{
+    EoLocation location;
+    QString error;
+    if (xoFailed(
+            EoLocation::resolve(EoSettings::read(m_registry).provider, server, database, location, error)) ||
+        xoFailed(EoStore::create(location, error)))
+        return fail(error);
+    m_status.showStatus(
+        QStringLiteral("Created the EO database \"%1\" (%2)").arg(database, location.filePath()));
+    return true;
+}
+
+bool EoAdmin::use(const QString& provider, const QString& server, const QString& database)
+{
+    // The database need not exist yet, and a provider this build cannot open may still be chosen
+    // for the programs that can.
+    const std::optional<EoLocation::Provider> parsed = EoLocation::parseProvider(provider);
+    if (!parsed)
+        return fail(QStringLiteral("Unknown EO provider \"%1\" (expected \"SQLite\" or \"PostgreSQL\")")
+                        .arg(provider));
+    QString error;
+    if (!EoLocation::checkDatabaseName(database, error))
+        return fail(error);
+    EoSettings settings = EoSettings::read(m_registry);
+    settings.provider = EoLocation::providerName(*parsed);
+    settings.server = server;
+    settings.database = database;
+    if (!EoSettings::write(m_registry, settings, error))
+        return fail(error);
+    return true;
+}
+
+bool EoAdmin::load(const QString& server, const QString& database, const QByteArray& json)
+{
+    EoContent content;
+    QString error;
+    if (!EoJson::parse(json, content, error))
+        return fail(error);
+    EoStore store;
+    if (!openStore(store, server, database))
+        return false;
+    EoTransaction transaction(store);
+    if (xoFailed(transaction.started()))
+        return fail(store.lastError());
+    std::size_t typeCount = 0;
+    std::size_t topLevelCount = 0;
+    for (EoContent::Library& library : content.libraries) {
+        std::optional<EoLibraryRow> byName;
+        std::optional<EoLibraryRow> byGuid;
+        if (xoFailed(store.findLibraryByName(library.row.name, byName)) ||
+            xoFailed(store.findLibraryByGuid(library.row.guid, byGuid)))
+            return fail(store.lastError());
+        if (byName)
+            return fail(QStringLiteral("A library named \"%1\" exists already; nothing was loaded")
+                            .arg(byName->name));
+        if (byGuid)
+            return fail(QStringLiteral("The library \"%1\" has the GUID %2 already; nothing was loaded")
+                            .arg(byGuid->name, platform::guidToText(library.row.guid)));
+        if (xoFailed(store.insertLibrary(library.row, library.types)))
+            return fail(store.lastError());
+        std::map<std::int32_t, std::int64_t> typeRows;
+        for (const EoTypeRow& type : library.types)
+            typeRows[type.typeId] = type.rowId;
+        for (EoContent::TopLevel& topLevel : library.topLevels) {
+            topLevel.row.typeRowId = typeRows.at(topLevel.row.typeId);
+            if (xoFailed(store.insertTopLevel(topLevel.row, topLevel.parts)))
+                return fail(store.lastError());
+        }
+        typeCount += library.types.size();
+        topLevelCount += library.topLevels.size();
+    }
+    if (xoFailed(transaction.commit()))
+        return fail(store.lastError());
+    m_status.showStatus(QStringLiteral("Loaded %1 libraries, %2 types and %3 TopLevels")
+                            .arg(content.libraries.size())
+                            .arg(typeCount)
+                            .arg(topLevelCount));
+    return true;
+}
+
+bool EoAdmin::dump(const QString& server, const QString& database, QByteArray& json)
+{
+    EoStore store;
+    if (!openStore(store, server, database))
+        return false;
+    // One snapshot, even while another process writes.
+    EoTransaction transaction(store);
+    if (xoFailed(transaction.started()))
+        return fail(store.lastError());
+    EoContent content;
+    std::vector<EoLibraryRow> libraries;
+    if (xoFailed(store.libraries(libraries)))
+        return fail(store.lastError());
+    for (const EoLibraryRow& row : libraries) {
+        EoContent::Library library;
+        library.row = row;
+        std::vector<EoTopLevelRow> topLevels;
+        if (xoFailed(store.types(row.rowId, true, library.types)) ||
+            xoFailed(store.topLevels(row.rowId, topLevels)))
+            return fail(store.lastError());
+        for (const EoTopLevelRow& topLevelRow : topLevels) {
+            EoContent::TopLevel topLevel;
+            topLevel.row = topLevelRow;
+            if (xoFailed(store.topLevelParts(topLevelRow.rowId, topLevel.parts)))
+                return fail(store.lastError());
+            library.topLevels.push_back(std::move(topLevel));
+        }
+        content.libraries.push_back(std::move(library));
+    }
+    json = EoJson::write(content);
+    return true;
+}
+
+bool EoAdmin::deny(const QString& server, const QString& database, const QString& user,
+                   const QString& library, int mode)
+{
+    if (user.isEmpty() || library.isEmpty())
+        return fail(QStringLiteral("A rule needs a user and a library"));
+    if (mode != XoManager::AccessExport && mode != XoManager::AccessImport)
+        return fail(QStringLiteral("Unknown access mode %1").arg(mode));
+    EoStore store;
+    if (!openStore(store, server, database))
+        return false;
+    EoTransaction transaction(store);
+    if (xoFailed(transaction.started()) ||
+        xoFailed(store.addDenyRule(user, kLibraryClassName, library, mode)) || xoFailed(transaction.commit()))
+        return fail(store.lastError());
+    return true;
+}
+
+bool EoAdmin::openStore(EoStore& store, const QString& server, const QString& database)
+{
+    const EoSettings settings = EoSettings::read(m_registry);
+    const bool current = database.isEmpty();
+    if (current && settings.database.isEmpty())
+        return fail(QStringLiteral("No current EO database; name one with --database or set it with "
+                                   "\"qeladmin eo use\""));
+    EoLocation location;
+    QString error;
+    if (xoFailed(EoLocation::resolve(settings.provider, current ? settings.server : server,
+                                     current ? settings.database : database, location, error)))
+        return fail(error);
+    if (xoFailed(store.open(location, 0)))
+        return fail(store.lastError());
+    return true;
+}
+
+bool EoAdmin::fail(const QString& message)
+{
+    m_status.showStatus(message);
+    return false;
+}
+
+} // namespace qel::objectmodel

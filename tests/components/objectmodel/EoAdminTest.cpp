@@ -1,0 +1,158 @@
+#include "EoTestDatabase.h"
+#include "Guid.h"
+#include "RegistryKey.h"
+#include "XoManager.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace qel::objectmodel::test {
+namespace {
+
+QJsonObject json(const QByteArray& text)
+{
+    return QJsonDocument::fromJson(text).object();
+}
+
+class EoAdminTest : public EoTestDatabase
+{
+};
+
+TEST_F(EoAdminTest, DumpListsEverythingInItsOrderWithAbsentTextsAsNull)
+{
+    const QJsonObject expected = json(R"({"libraries":[
+      {"name":"aux","guid":"*","textA":null,"textB":null,"number":0,"types":[],"topLevels":[]},
+      {"name":"Plant-Units","guid":"{1A2B3C4D-0000-4000-8000-00000000000A}","textA":"alpha","textB":null,"number":7,
+       "types":[{"name":"Pump","id":1,"listed":true,"definition":"AAECAw=="},{"name":"Valve","id":2,"listed":false}],
+       "topLevels":[{"type":"Pump","name":"Line-1","textA":"","textB":"b","partCount":5,"parts":["AQ==","","AwM="]}]}
+    ]})");
+    QJsonObject dumped = json(dump());
+    // "aux" was loaded without a GUID: one was made for it.
+    QJsonArray libraries = dumped.value("libraries").toArray();
+    QJsonObject aux = libraries.at(0).toObject();
+    EXPECT_TRUE(platform::guidFromText(aux.value("guid").toString()).has_value());
+    aux.insert("guid", "*");
+    libraries.replace(0, aux);
+    dumped.insert("libraries", libraries);
+    EXPECT_EQ(dumped, expected) << dump().toStdString();
+}
+
+TEST_F(EoAdminTest, ADumpLoadsIntoAnEmptyDatabaseAsItWas)
+{
+    load(R"({"libraries":[{"name":"Zeta","types":[{"name":"T","id":4}],
+        "topLevels":[{"type":"T","name":"b"},{"type":"T","name":"A","parts":["AA=="],"partCount":9}]}]})");
+    createDatabase(QStringLiteral("copy"));
+    const QByteArray original = dump();
+    load(original, QStringLiteral("copy"));
+    EXPECT_EQ(dump(QStringLiteral("copy")), original);
+}
+
+struct RefusedLoad
+{
+    const char* name;
+    const char* json;
+    const char* messagePart;
+};
+
+class EoAdminRefusedLoad : public EoAdminTest, public ::testing::WithParamInterface<RefusedLoad>
+{
+};
+
+TEST_P(EoAdminRefusedLoad, NamesTheProblemAndStoresNothing)
+{
+    const QByteArray before = dump();
+    EXPECT_FALSE(admin().load(QString(), QString(), GetParam().json));
+    EXPECT_TRUE(m_sink.last().contains(QLatin1String(GetParam().messagePart))) << m_sink.last().toStdString();
+    EXPECT_EQ(dump(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EoAdminRefusedLoad,
+    ::testing::Values(
+        RefusedLoad{"NotJson", R"({"libraries":[)", "JSON:"},
+        RefusedLoad{"NoLibraries", R"({})", "libraries: expected an array"},
+        RefusedLoad{"UnknownMember", R"({"libraries":[{"name":"N","nmuber":1}]})",
+                    "unknown member \"nmuber\""},
+        RefusedLoad{"NameMissing", R"({"libraries":[{"guid":null}]})", "libraries[0].name"},
+        RefusedLoad{"NumberTooLarge", R"({"libraries":[{"name":"N","number":4294967296}]})",
+                    "libraries[0].number"},
+        RefusedLoad{"NumberNotWhole", R"({"libraries":[{"name":"N","number":1.5}]})", "libraries[0].number"},
+        RefusedLoad{"TextNotString", R"({"libraries":[{"name":"N","textA":3}]})", "libraries[0].textA"},
+        RefusedLoad{"BadGuid", R"({"libraries":[{"name":"N","guid":"1A2B"}]})", "libraries[0].guid"},
+        RefusedLoad{"NameTwiceInFile", R"({"libraries":[{"name":"N"},{"name":"n"}]})", "used twice"},
+        RefusedLoad{"GuidTwiceInFile",
+                    R"({"libraries":[{"name":"N","guid":"{00000000-0000-0000-0000-0000000000F1}"},
+                                     {"name":"M","guid":"{00000000-0000-0000-0000-0000000000f1}"}]})",
+                    "GUID {00000000-0000-0000-0000-0000000000F1} is used twice"},
+        RefusedLoad{"NameInDatabase", R"({"libraries":[{"name":"New"},{"name":"PLANT-UNITS"}]})",
+                    "named \"Plant-Units\" exists already"},
+        RefusedLoad{"GuidInDatabase",
+                    R"({"libraries":[{"name":"New","guid":"{1a2b3c4d-0000-4000-8000-00000000000a}"}]})",
+                    "has the GUID"},
+        RefusedLoad{"TypeIdTwice",
+                    R"({"libraries":[{"name":"N","types":[{"name":"A","id":1},{"name":"B","id":1}]}]})",
+                    "libraries[0].types[1]: the id 1 is used twice"},
+        RefusedLoad{"TypeIdNegative", R"({"libraries":[{"name":"N","types":[{"name":"A","id":-1}]}]})",
+                    "libraries[0].types[0].id"},
+        RefusedLoad{"ListedNotBoolean",
+                    R"({"libraries":[{"name":"N","types":[{"name":"A","id":1,"listed":1}]}]})",
+                    "libraries[0].types[0].listed"},
+        RefusedLoad{"DefinitionNotBase64",
+                    R"({"libraries":[{"name":"N","types":[{"name":"A","id":1,"definition":"a*b"}]}]})",
+                    "types[0].definition: not valid base64"},
+        RefusedLoad{
+            "UnknownType",
+            R"({"libraries":[{"name":"N","types":[{"name":"A","id":1}],"topLevels":[{"type":"B","name":"x"}]}]})",
+            "topLevels[0].type: the library has no type \"B\""},
+        RefusedLoad{"TopLevelTwice",
+                    R"({"libraries":[{"name":"N","types":[{"name":"A","id":1}],
+                        "topLevels":[{"type":"A","name":"x"},{"type":"a","name":"X"}]}]})",
+                    "topLevels[1]: the TopLevel \"X\" of type \"A\" is given twice"},
+        RefusedLoad{"PartCountBelowParts",
+                    R"({"libraries":[{"name":"N","types":[{"name":"A","id":1}],
+                        "topLevels":[{"type":"A","name":"x","partCount":1,"parts":["AA==","AA=="]}]}]})",
+                    "partCount: 1 is below the number of parts (2)"},
+        RefusedLoad{"PartNotBase64",
+                    R"({"libraries":[{"name":"N","types":[{"name":"A","id":1}],
+                        "topLevels":[{"type":"A","name":"x","parts":["é"]}]}]})",
+                    "topLevels[0].parts[0]: not valid base64"}),
+    [](const ::testing::TestParamInfo<RefusedLoad>& info) { return info.param.name; });
+
+TEST_F(EoAdminTest, CreateRefusesAnExistingDatabaseAndAnUnsafeName)
+{
+    EXPECT_FALSE(admin().create(QString(), QStringLiteral("PLANT").toLower()));
+    EXPECT_TRUE(m_sink.last().contains(QLatin1String("exists already"))) << m_sink.last().toStdString();
+    EXPECT_FALSE(admin().create(QString(), QStringLiteral("../escape")));
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("escape.eodb"))));
+    // A server folder is the administrator's to make.
+    EXPECT_FALSE(admin().create(m_home.filePath(QStringLiteral("no-such-folder")), QStringLiteral("x")));
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("no-such-folder"))));
+}
+
+TEST_F(EoAdminTest, UseSetsTheCurrentDatabaseInTheRegistry)
+{
+    ASSERT_TRUE(
+        admin().use(QStringLiteral("postgresql"), QStringLiteral("db-host:5433"), QStringLiteral("plant2")));
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine,
+                                          QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod"),
+                                          platform::RegAccess::Read, platform::RegView::Native, key),
+              platform::RegStatus::Ok);
+    QString provider, server, database;
+    key.queryString(QStringLiteral("PROVIDER"), &provider);
+    key.queryString(QStringLiteral("DATASOURCE"), &server);
+    key.queryString(QStringLiteral("DATABASE"), &database);
+    EXPECT_EQ(provider, QStringLiteral("PostgreSQL"));
+    EXPECT_EQ(server, QStringLiteral("db-host:5433"));
+    EXPECT_EQ(database, QStringLiteral("plant2"));
+
+    EXPECT_FALSE(admin().use(QStringLiteral("Oracle"), QString(), QStringLiteral("plant")));
+    EXPECT_FALSE(admin().use(QStringLiteral("SQLite"), QString(), QStringLiteral("a/b")));
+    key.queryString(QStringLiteral("DATABASE"), &database);
+    EXPECT_EQ(database, QStringLiteral("plant2"));
+}
+
+} // namespace
+} // namespace qel::objectmodel::test

@@ -1,0 +1,85 @@
+#include "EoLocation.h"
+#include "TempQelHome.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+namespace qel::objectmodel::test {
+namespace {
+
+struct ServerCase
+{
+    const char* server;
+    const char* folder; // relative to QEL_HOME when it starts with "~"
+};
+
+class EoLocationServer : public ::testing::TestWithParam<ServerCase>
+{
+protected:
+    qel::test::TempQelHome m_home;
+};
+
+TEST_P(EoLocationServer, NamesTheDatabaseFileInItsFolder)
+{
+    EoLocation location;
+    QString error;
+    ASSERT_EQ(EoLocation::resolve(QStringLiteral("SQLite"), QString::fromUtf8(GetParam().server),
+                                  QStringLiteral("plant"), location, error),
+              XoOk);
+    QString folder = QString::fromUtf8(GetParam().folder);
+    if (folder.startsWith(QLatin1Char('~')))
+        folder = m_home.path() + folder.mid(1);
+    EXPECT_EQ(location.filePath(), folder + QStringLiteral("/plant.eodb"));
+    EXPECT_EQ(location.isLocal(), QString::fromUtf8(GetParam().folder).startsWith(QLatin1Char('~')));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EoLocationServer,
+                         ::testing::Values(ServerCase{"", "~/eo"}, ServerCase{".", "~/eo"},
+                                           ServerCase{"localhost", "~/eo"}, ServerCase{"LocalHost", "~/eo"},
+                                           ServerCase{"(local)", "~/eo"}, ServerCase{"/srv/eo", "/srv/eo"},
+                                           ServerCase{"/srv/eo/", "/srv/eo"},
+                                           ServerCase{"other-host", "other-host"}));
+
+struct RefusedCase
+{
+    const char* provider;
+    const char* database;
+    XoResult result;
+};
+
+class EoLocationRefused : public ::testing::TestWithParam<RefusedCase>
+{
+};
+
+TEST_P(EoLocationRefused, GivesAResultAndAMessage)
+{
+    EoLocation location;
+    QString error;
+    EXPECT_EQ(EoLocation::resolve(QString::fromUtf8(GetParam().provider), QString(),
+                                  QString::fromUtf8(GetParam().database), location, error),
+              GetParam().result);
+    EXPECT_FALSE(error.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EoLocationRefused,
+                         ::testing::Values(RefusedCase{"SQLite", "", XoInvalidArgument},
+                                           RefusedCase{"SQLite", ".", XoInvalidArgument},
+                                           RefusedCase{"SQLite", "..", XoInvalidArgument},
+                                           RefusedCase{"SQLite", "../plant", XoInvalidArgument},
+                                           RefusedCase{"SQLite", "a/b", XoInvalidArgument},
+                                           RefusedCase{"SQLite", "a\\b", XoInvalidArgument},
+                                           RefusedCase{"SQLite", "a\nb", XoInvalidArgument},
+                                           RefusedCase{"PostgreSQL", "plant", XoNotSupported},
+                                           RefusedCase{"Oracle", "plant", XoNotSupported}));
+
+TEST(EoLocation, ProviderNamesIgnoreCaseAndDefaultToSQLite)
+{
+    EXPECT_EQ(EoLocation::parseProvider(QString()), EoLocation::Provider::SQLite);
+    EXPECT_EQ(EoLocation::parseProvider(QStringLiteral("sqlite")), EoLocation::Provider::SQLite);
+    EXPECT_EQ(EoLocation::parseProvider(QStringLiteral("POSTGRESQL")), EoLocation::Provider::PostgreSQL);
+    EXPECT_FALSE(EoLocation::parseProvider(QStringLiteral("ODBC")).has_value());
+}
+
+} // namespace
+} // namespace qel::objectmodel::test

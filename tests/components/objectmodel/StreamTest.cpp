@@ -1,0 +1,195 @@
+#include "LibraryStream.h"
+#include "StreamBytes.h"
+#include "TopLevelPartStream.h"
+
+#include <gtest/gtest.h>
+
+namespace qel::objectmodel::test {
+namespace {
+
+constexpr std::uint32_t kNoDefinition = 0xFFFFFFFF;
+
+std::vector<EoTypeRow> sampleTypes()
+{
+    EoTypeRow pump;
+    pump.typeId = 1;
+    pump.name = QStringLiteral("Pump");
+    pump.listed = true;
+    pump.definition = QByteArray("\x00\x01\xFF", 3);
+    EoTypeRow empty;
+    empty.typeId = 0x7FFFFFFF;
+    empty.name = QStringLiteral("Ventil-Ä");
+    empty.listed = false;
+    empty.definition = QByteArray("");
+    EoTypeRow none;
+    none.typeId = 0;
+    none.name = QStringLiteral("x");
+    return {pump, empty, none};
+}
+
+// The header of a stream in the current layout.
+StreamBytes header(std::uint32_t count)
+{
+    return StreamBytes().raw("EOTS").u32(1).u32(count);
+}
+
+TEST(LibraryStream, RoundTripKeepsEveryField)
+{
+    const std::vector<EoTypeRow> types = sampleTypes();
+    std::vector<EoTypeRow> read;
+    QString error;
+    ASSERT_EQ(LibraryStream::read(LibraryStream::write(types), read, error), XoOk) << error.toStdString();
+    ASSERT_EQ(read.size(), types.size());
+    for (std::size_t i = 0; i < types.size(); ++i) {
+        EXPECT_EQ(read[i].typeId, types[i].typeId);
+        EXPECT_EQ(read[i].name, types[i].name);
+        EXPECT_EQ(read[i].listed, types[i].listed);
+        EXPECT_EQ(read[i].definition, types[i].definition);
+    }
+    // An empty definition stays a definition; a missing one stays missing.
+    EXPECT_TRUE(read[1].definition.has_value());
+    EXPECT_FALSE(read[2].definition.has_value());
+}
+
+TEST(LibraryStream, WritesTheDocumentedLayout)
+{
+    EoTypeRow type;
+    type.typeId = 5;
+    type.name = QStringLiteral("Ab");
+    type.listed = true;
+    const QByteArray expected = header(1).u32(5).u32(1).text(QStringLiteral("Ab")).u32(kNoDefinition).bytes();
+    EXPECT_EQ(LibraryStream::write({type}), expected);
+    EXPECT_EQ(LibraryStream::write({}), header(0).bytes());
+}
+
+TEST(LibraryStream, EveryTruncationIsRefused)
+{
+    const QByteArray whole = LibraryStream::write(sampleTypes());
+    for (qsizetype size = 0; size < whole.size(); ++size) {
+        std::vector<EoTypeRow> read;
+        QString error;
+        EXPECT_EQ(LibraryStream::read(whole.left(size), read, error), XoMalformedData) << "size " << size;
+        EXPECT_TRUE(read.empty());
+    }
+}
+
+struct MalformedCase
+{
+    const char* name;
+    QByteArray stream;
+    const char* messagePart;
+};
+
+class LibraryStreamMalformed : public ::testing::TestWithParam<MalformedCase>
+{
+};
+
+TEST_P(LibraryStreamMalformed, IsRefusedWithAMessage)
+{
+    std::vector<EoTypeRow> read;
+    QString error;
+    EXPECT_EQ(LibraryStream::read(GetParam().stream, read, error), XoMalformedData);
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().messagePart))) << error.toStdString();
+    EXPECT_TRUE(read.empty());
+}
+
+const QByteArray kPumpRecord =
+    StreamBytes().u32(1).u32(1).text(QStringLiteral("Pump")).u32(kNoDefinition).bytes();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryStreamMalformed,
+    ::testing::Values(
+        MalformedCase{"Empty", QByteArray(), "does not start"},
+        MalformedCase{"OtherMagic", StreamBytes().raw("EOTX").u32(1).u32(0).bytes(), "does not start"},
+        MalformedCase{"LaterVersion", StreamBytes().raw("EOTS").u32(2).u32(0).bytes(), "version 2"},
+        MalformedCase{"HugeCount", header(0xFFFFFFFF).raw(kPumpRecord).bytes(), "cannot fit"},
+        MalformedCase{
+            "HugeName",
+            header(1).u32(1).u32(1).u32(0x7FFFFFFF).raw(QByteArray("P\0", 2)).u32(kNoDefinition).bytes(),
+            "name of type 0"},
+        MalformedCase{"HugeDefinition",
+                      header(1).u32(1).u32(1).text(QStringLiteral("P")).u32(0xFFFFFFFE).bytes(),
+                      "definition"},
+        MalformedCase{"NegativeTypeId",
+                      header(1).u32(0x80000000).u32(1).text(QStringLiteral("P")).u32(kNoDefinition).bytes(),
+                      "TypeId"},
+        MalformedCase{"ListedNotBoolean",
+                      header(1).u32(1).u32(2).text(QStringLiteral("P")).u32(kNoDefinition).bytes(), "Listed"},
+        MalformedCase{"NoName", header(1).u32(1).u32(1).u32(0).u32(kNoDefinition).raw("xx").bytes(),
+                      "no name"},
+        MalformedCase{
+            "SameTypeIdTwice",
+            header(2).raw(kPumpRecord).u32(1).u32(1).text(QStringLiteral("Valve")).u32(kNoDefinition).bytes(),
+            "TypeId 1 appears twice"},
+        MalformedCase{
+            "SameNameInOtherCase",
+            header(2).raw(kPumpRecord).u32(2).u32(1).text(QStringLiteral("PUMP")).u32(kNoDefinition).bytes(),
+            "appears twice"},
+        MalformedCase{"BytesLeftOver", header(1).raw(kPumpRecord).raw("!").bytes(), "follow the last type"}),
+    [](const ::testing::TestParamInfo<MalformedCase>& info) { return info.param.name; });
+
+TEST(TopLevelPartStream, ReadsPartsInOrderIncludingEmptyOnes)
+{
+    const QByteArray stream = StreamBytes()
+                                  .u32(3)
+                                  .byte(0)
+                                  .u32(0)
+                                  .sized("ab")
+                                  .byte(0)
+                                  .u32(1)
+                                  .sized("")
+                                  .byte(0)
+                                  .u32(2)
+                                  .sized("c")
+                                  .bytes();
+    std::vector<QByteArray> parts;
+    QString error;
+    ASSERT_EQ(TopLevelPartStream::read(stream, 3, parts, error), XoOk) << error.toStdString();
+    EXPECT_EQ(parts, (std::vector<QByteArray>{"ab", "", "c"}));
+    ASSERT_EQ(TopLevelPartStream::read(StreamBytes().u32(0).bytes(), 0, parts, error), XoOk);
+    EXPECT_TRUE(parts.empty());
+}
+
+struct PartCase
+{
+    const char* name;
+    QByteArray stream;
+    std::uint32_t expectedCount;
+    const char* messagePart;
+};
+
+class TopLevelPartStreamMalformed : public ::testing::TestWithParam<PartCase>
+{
+};
+
+TEST_P(TopLevelPartStreamMalformed, IsRefusedWithAMessage)
+{
+    std::vector<QByteArray> parts;
+    QString error;
+    EXPECT_EQ(TopLevelPartStream::read(GetParam().stream, GetParam().expectedCount, parts, error),
+              XoMalformedData);
+    EXPECT_TRUE(error.contains(QLatin1String(GetParam().messagePart))) << error.toStdString();
+    EXPECT_TRUE(parts.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TopLevelPartStreamMalformed,
+    ::testing::Values(
+        PartCase{"Empty", QByteArray(), 0, "no part count"},
+        PartCase{"OtherCountThanAnnounced", StreamBytes().u32(1).byte(0).u32(0).sized("a").bytes(), 2,
+                 "where 2 were announced"},
+        PartCase{"HugeCount", StreamBytes().u32(0xFFFFFFFF).byte(0).u32(0).sized("a").bytes(), 0xFFFFFFFF,
+                 "cannot fit"},
+        PartCase{"HugePart", StreamBytes().u32(1).byte(0).u32(0).u32(0xFFFFFFF0).raw("abc").bytes(), 1,
+                 "truncated"},
+        PartCase{"TruncatedHeader", StreamBytes().u32(1).byte(0).u32(0).raw("ab").bytes(), 1, "cannot fit"},
+        PartCase{"UnknownKind", StreamBytes().u32(1).byte(1).u32(0).sized("a").bytes(), 1, "kind 1"},
+        PartCase{"OutOfOrder",
+                 StreamBytes().u32(2).byte(0).u32(1).sized("a").byte(0).u32(0).sized("b").bytes(), 2,
+                 "carries the index 1"},
+        PartCase{"BytesLeftOver", StreamBytes().u32(1).byte(0).u32(0).sized("a").raw("zz").bytes(), 1,
+                 "follow the last part"}),
+    [](const ::testing::TestParamInfo<PartCase>& info) { return info.param.name; });
+
+} // namespace
+} // namespace qel::objectmodel::test

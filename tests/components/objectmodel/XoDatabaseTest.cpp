@@ -1,0 +1,283 @@
+#include "XoDatabase.h"
+#include "EoTestDatabase.h"
+#include "LibraryStream.h"
+#include "StreamBytes.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace qel::objectmodel::test {
+namespace {
+
+const QString kGuidText = QString::fromLatin1(EoTestDatabase::kPlantUnitsGuid);
+constexpr std::int32_t kPump = 1;
+
+class XoDatabaseTest : public EoTestDatabase
+{
+protected:
+    // A database object on `database`, failing the test when it cannot be set up.
+    XoDatabase open(const QString& database = QString::fromLatin1(kDatabase))
+    {
+        XoDatabase eo(m_registry);
+        EXPECT_EQ(eo.SetDBParams(QString(), database, 0), XoOk) << eo.lastError().toStdString();
+        return eo;
+    }
+
+    // What an import hands over: N, then per part the byte 0, its index, its size and its bytes.
+    static QByteArray partStream(const std::vector<QByteArray>& parts)
+    {
+        StreamBytes stream;
+        stream.u32(std::uint32_t(parts.size()));
+        for (std::size_t i = 0; i < parts.size(); ++i)
+            stream.byte(0).u32(std::uint32_t(i)).sized(parts[i]);
+        return stream.bytes();
+    }
+
+    std::int32_t topLevelCount(XoDatabase& eo)
+    {
+        XoTopLevelList list;
+        EXPECT_EQ(eo.ListTopLevels(list), XoOk);
+        std::int32_t count = -1;
+        list.Count(count);
+        return count;
+    }
+};
+
+TEST_F(XoDatabaseTest, SetDBParamsRefusesWhatItCannotOpenAndCreatesNothing)
+{
+    QFile notEo(m_home.filePath(QStringLiteral("eo/notes.eodb")));
+    ASSERT_TRUE(notEo.open(QIODevice::WriteOnly));
+    notEo.write("plain text, not a database");
+    notEo.close();
+
+    const struct
+    {
+        QString database;
+        XoResult result;
+    } cases[] = {{QStringLiteral("missing"), XoNoDatabase},
+                 {QStringLiteral("notes"), XoNoDatabase},
+                 {QStringLiteral("../plant"), XoInvalidArgument},
+                 {QString(), XoInvalidArgument}};
+    for (const auto& c : cases) {
+        XoDatabase eo(m_registry);
+        EXPECT_EQ(eo.SetDBParams(QString(), c.database, 0), c.result) << c.database.toStdString();
+        EXPECT_FALSE(eo.lastError().isEmpty());
+        // Nothing may be done on a database that was refused.
+        QString guid, name = QStringLiteral("aux"), textA, textB;
+        std::uint32_t number = 0;
+        QByteArray data;
+        EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoWrongState);
+    }
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("eo/missing.eodb"))));
+}
+
+TEST_F(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
+{
+    XoDatabase eo = open();
+    QString guid, textA, textB;
+    QString name = QStringLiteral("PLANT-units");
+    std::uint32_t number = 0;
+    QByteArray data;
+    ASSERT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoOk) << eo.lastError().toStdString();
+    EXPECT_EQ(name, QStringLiteral("Plant-Units"));
+    EXPECT_EQ(guid, kGuidText);
+    EXPECT_EQ(textA, QStringLiteral("alpha"));
+    EXPECT_TRUE(textB.isNull());
+    EXPECT_EQ(number, 7u);
+
+    std::vector<EoTypeRow> types;
+    QString error;
+    ASSERT_EQ(LibraryStream::read(data, types, error), XoOk) << error.toStdString();
+    ASSERT_EQ(types.size(), 2u);
+    EXPECT_EQ(types[0].name, QStringLiteral("Pump"));
+    EXPECT_EQ(types[0].definition, QByteArray("\x00\x01\x02\x03", 4));
+    EXPECT_EQ(types[1].name, QStringLiteral("Valve"));
+    EXPECT_FALSE(types[1].listed);
+    EXPECT_FALSE(types[1].definition.has_value());
+
+    QString missing = QStringLiteral("Plant");
+    EXPECT_EQ(eo.ReadLibrary(guid, missing, textA, textB, number, data), XoNotFound);
+}
+
+TEST_F(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
+{
+    createDatabase(QStringLiteral("copy"));
+    XoDatabase source = open();
+    XoDatabase target = open(QStringLiteral("copy"));
+    for (const QString& library : {QStringLiteral("Plant-Units"), QStringLiteral("aux")}) {
+        QString guid, textA, textB, name = library;
+        std::uint32_t number = 0;
+        QByteArray data;
+        ASSERT_EQ(source.ReadLibrary(guid, name, textA, textB, number, data), XoOk);
+        ASSERT_EQ(target.WriteLibrary(guid, name, textA, textB, number, data), XoOk)
+            << target.lastError().toStdString();
+
+        QString guid2, textA2, textB2, name2 = library;
+        std::uint32_t number2 = 0;
+        QByteArray data2;
+        ASSERT_EQ(target.ReadLibrary(guid2, name2, textA2, textB2, number2, data2), XoOk);
+        EXPECT_EQ(guid2, guid);
+        EXPECT_EQ(name2, name);
+        EXPECT_EQ(textA2, textA);
+        EXPECT_EQ(textA2.isNull(), textA.isNull());
+        EXPECT_EQ(textB2.isNull(), textB.isNull());
+        EXPECT_EQ(number2, number);
+        EXPECT_EQ(data2, data);
+    }
+}
+
+TEST_F(XoDatabaseTest, WriteLibraryRefusesAndChangesNothing)
+{
+    const QByteArray empty = LibraryStream::write({});
+    const QByteArray valid =
+        LibraryStream::write({EoTypeRow{0, 3, QStringLiteral("Tank"), true, std::nullopt}});
+    const QString freshGuid = QStringLiteral("{00000000-0000-0000-0000-0000000000F1}");
+    const struct
+    {
+        const char* why;
+        QString guid;
+        QString name;
+        QByteArray data;
+        XoResult result;
+    } cases[] = {
+        {"name exists in another case", freshGuid, QStringLiteral("PLANT-UNITS"), valid, XoAlreadyExists},
+        {"GUID exists", kGuidText.toLower(), QStringLiteral("Other"), valid, XoAlreadyExists},
+        {"truncated stream", freshGuid, QStringLiteral("Other"), valid.left(valid.size() - 1),
+         XoMalformedData},
+        {"empty stream", freshGuid, QStringLiteral("Other"), QByteArray(), XoMalformedData},
+        {"GUID without braces", freshGuid.mid(1, 36), QStringLiteral("Other"), empty, XoInvalidArgument},
+        {"all-zero GUID", QStringLiteral("{00000000-0000-0000-0000-000000000000}"), QStringLiteral("Other"),
+         empty, XoInvalidArgument},
+        {"no name", freshGuid, QString(), empty, XoInvalidArgument},
+    };
+    const QByteArray before = dump();
+    XoDatabase eo = open();
+    for (const auto& c : cases) {
+        EXPECT_EQ(eo.WriteLibrary(c.guid, c.name, QString(), QString(), 0, c.data), c.result) << c.why;
+        EXPECT_FALSE(eo.lastError().isEmpty()) << c.why;
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(XoDatabaseTest, ATopLevelIsCreatedByItsImportCallsAndReadBackPartByPart)
+{
+    XoDatabase eo = open();
+    const std::vector<QByteArray> parts{QByteArray("first"), QByteArray(""), QByteArray("\x00\xFF", 2)};
+    const QString name = QStringLiteral("Line-2");
+    ASSERT_EQ(
+        eo.SetTopLevel(QStringLiteral("a"), kGuidText, kPump, name, XoDatabase::SetTopLevelCreate, 6000),
+        XoOk)
+        << eo.lastError().toStdString();
+    ASSERT_EQ(eo.BeginTopLevelImport(QStringLiteral("a"), kGuidText, kPump, name, 3, QString()), XoOk);
+    XoTopLevel created;
+    ASSERT_EQ(eo.PutTopLevelParts(partStream(parts), created), XoOk) << eo.lastError().toStdString();
+    std::uint32_t count = 0;
+    created.PartCount(count);
+    EXPECT_EQ(count, 3u);
+
+    std::uint32_t first = 3;
+    ASSERT_EQ(eo.ExtendTopLevel(QStringLiteral("a"), kGuidText, kPump, name, first, 4), XoOk);
+    EXPECT_EQ(first, 3u);
+
+    XoDatabase reader = open();
+    ASSERT_EQ(reader.SetTopLevel(QStringLiteral("a"), kGuidText, kPump, QStringLiteral("LINE-2"),
+                                 XoDatabase::SetTopLevelOpen, 0),
+              XoOk)
+        << reader.lastError().toStdString();
+    for (std::uint32_t i = 0; i < parts.size(); ++i) {
+        QByteArray part;
+        ASSERT_EQ(reader.GetTopLevelPart(i, part), XoOk);
+        EXPECT_EQ(part, parts[i]);
+    }
+    // PartCount is now 7, but only three parts are stored.
+    QByteArray part;
+    EXPECT_EQ(reader.GetTopLevelPart(3, part), XoNotFound);
+    XoTopLevelList list;
+    ASSERT_EQ(reader.ListTopLevels(list), XoOk);
+    TopLevelRecord record;
+    std::vector<QString> names;
+    while (list.Next(record) == XoOk) {
+        EXPECT_EQ(record.libraryGuidText, kPlantUnitsGuid);
+        EXPECT_EQ(record.typeId, kPump);
+        names.push_back(record.name);
+    }
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Line-1"), QStringLiteral("Line-2")}));
+}
+
+TEST_F(XoDatabaseTest, CreatingATopLevelFailsForWhatExistsOrIsMissing)
+{
+    const struct
+    {
+        const char* why;
+        QString guid;
+        std::int32_t typeId;
+        QString name;
+        XoResult result;
+    } cases[] = {
+        {"exists, in another case", kGuidText, kPump, QStringLiteral("line-1"), XoAlreadyExists},
+        {"unknown library", QStringLiteral("{00000000-0000-0000-0000-0000000000F1}"), kPump,
+         QStringLiteral("X"), XoNotFound},
+        {"unknown type", kGuidText, 9, QStringLiteral("X"), XoNotFound},
+        {"malformed GUID", QStringLiteral("Plant-Units"), kPump, QStringLiteral("X"), XoInvalidArgument},
+        {"no name", kGuidText, kPump, QString(), XoInvalidArgument},
+    };
+    const QByteArray before = dump();
+    XoDatabase eo = open();
+    for (const auto& c : cases) {
+        EXPECT_EQ(eo.SetTopLevel(QString(), c.guid, c.typeId, c.name, XoDatabase::SetTopLevelCreate, 6000),
+                  c.result)
+            << c.why;
+        EXPECT_EQ(eo.BeginTopLevelImport(QString(), c.guid, c.typeId, c.name, 0, QString()), c.result)
+            << c.why;
+        XoTopLevel created;
+        EXPECT_EQ(eo.PutTopLevelParts(partStream({}), created), XoWrongState) << c.why;
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_F(XoDatabaseTest, AMalformedPartStreamStoresNothing)
+{
+    XoDatabase eo = open();
+    const QString name = QStringLiteral("Line-9");
+    const QByteArray wrongCount = partStream({QByteArray("a")});
+    const QByteArray truncated = partStream({QByteArray("a"), QByteArray("bc")}).chopped(1);
+    for (const QByteArray& stream : {wrongCount, truncated, QByteArray()}) {
+        ASSERT_EQ(eo.BeginTopLevelImport(QString(), kGuidText, kPump, name, 2, QString()), XoOk);
+        XoTopLevel created;
+        EXPECT_EQ(eo.PutTopLevelParts(stream, created), XoMalformedData);
+        // The import that failed is over: its parts cannot be put again.
+        EXPECT_EQ(eo.PutTopLevelParts(partStream({QByteArray("a"), QByteArray("b")}), created), XoWrongState);
+    }
+    EXPECT_EQ(topLevelCount(eo), 1);
+}
+
+TEST_F(XoDatabaseTest, PartsAreReadOnlyFromAChosenExistingTopLevel)
+{
+    XoDatabase eo = open();
+    QByteArray part;
+    EXPECT_EQ(eo.GetTopLevelPart(0, part), XoWrongState);
+    EXPECT_EQ(
+        eo.SetTopLevel(QString(), kGuidText, kPump, QStringLiteral("Line-7"), XoDatabase::SetTopLevelOpen, 0),
+        XoNotFound);
+    EXPECT_EQ(eo.GetTopLevelPart(0, part), XoWrongState);
+    EXPECT_EQ(eo.SetTopLevel(QString(), kGuidText, kPump, QStringLiteral("Line-1"), 2, 0), XoInvalidArgument);
+    ASSERT_EQ(
+        eo.SetTopLevel(QString(), kGuidText, kPump, QStringLiteral("Line-1"), XoDatabase::SetTopLevelOpen, 0),
+        XoOk);
+    ASSERT_EQ(eo.GetTopLevelPart(2, part), XoOk);
+    EXPECT_EQ(part, QByteArray("\x03\x03"));
+    EXPECT_EQ(eo.GetTopLevelPart(3, part), XoNotFound);
+}
+
+TEST_F(XoDatabaseTest, ExtendingCannotOverflowThePartCountOrReachAMissingTopLevel)
+{
+    XoDatabase eo = open();
+    std::uint32_t first = 5;
+    EXPECT_EQ(eo.ExtendTopLevel(QString(), kGuidText, kPump, QStringLiteral("Line-1"), first, 0xFFFFFFFF),
+              XoInvalidArgument);
+    EXPECT_EQ(eo.ExtendTopLevel(QString(), kGuidText, kPump, QStringLiteral("Line-7"), first, 1), XoNotFound);
+    EXPECT_EQ(first, 5u);
+}
+
+} // namespace
+} // namespace qel::objectmodel::test

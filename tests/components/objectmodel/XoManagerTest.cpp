@@ -1,0 +1,271 @@
+#include "XoManager.h"
+#include "EoTestDatabase.h"
+#include "RegistryKey.h"
+#include "StreamBytes.h"
+
+#include "Guid.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace qel::objectmodel::test {
+namespace {
+
+const QString kSettingsKey = QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod");
+
+QString name(const XoLibrary& library)
+{
+    QString text;
+    library.Name(text);
+    return text;
+}
+
+QString effectiveUser()
+{
+    return QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+}
+
+class XoManagerTest : public EoTestDatabase
+{
+protected:
+    XoManager manager() { return XoManager(m_registry); }
+
+    // An .eol file: signature, GUID and, when given, the counted database and server names.
+    static QByteArray eol(const QByteArray& guidBytes, std::optional<QStringList> names)
+    {
+        StreamBytes bytes;
+        bytes.raw(QByteArray::fromHex("0001020304050607")).raw(guidBytes);
+        if (names)
+            bytes.text(names->at(0)).text(names->at(1));
+        return bytes.bytes();
+    }
+
+    QString writeFile(const QString& fileName, const QByteArray& bytes)
+    {
+        const QString path = m_home.filePath(fileName);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(XoManagerTest, StartsOnTheCurrentDatabaseOfTheRegistry)
+{
+    {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, kSettingsKey,
+                                              platform::RegAccess::All, platform::RegView::Native, key),
+                  platform::RegStatus::Ok);
+        ASSERT_EQ(key.setDword(QStringLiteral("ConnectionOption"), 42), platform::RegStatus::Ok);
+    }
+    XoManager eo = manager();
+    QString database, server;
+    std::uint32_t option = 0;
+    eo.getDatabaseName(database);
+    eo.getServerName(server);
+    eo.ConnectionOption(option);
+    EXPECT_EQ(database, QStringLiteral("plant"));
+    EXPECT_TRUE(server.isEmpty());
+    EXPECT_EQ(option, 42u);
+
+    // A machine without settings has no current database; its option is 0.
+    XoManager bare(platform::Registry(m_home.filePath(QStringLiteral("other-registry.db"))));
+    bare.getDatabaseName(database);
+    bare.ConnectionOption(option);
+    EXPECT_TRUE(database.isEmpty());
+    EXPECT_EQ(option, 0u);
+    XoLibraries libraries;
+    EXPECT_LT(bare.GetLibraries(libraries), 0);
+}
+
+TEST_F(XoManagerTest, LibrariesAndTypesAreFoundWithoutRegardToCase)
+{
+    XoManager eo = manager();
+    XoLibrary library;
+    ASSERT_EQ(eo.GetLibrary(QStringLiteral("plant-UNITS"), library), XoOk) << eo.lastError().toStdString();
+    EXPECT_EQ(name(library), QStringLiteral("Plant-Units"));
+    QString guidText;
+    library.TypeLibGuidText(guidText);
+    EXPECT_EQ(guidText, QString::fromLatin1(kPlantUnitsGuid));
+    QUuid guid;
+    library.LibraryGuid(guid);
+    EXPECT_EQ(platform::guidToText(guid), guidText);
+
+    XoType type;
+    std::int32_t id = 0;
+    std::int32_t listed = 1;
+    ASSERT_EQ(library.GetType(QStringLiteral("VALVE"), type), XoOk);
+    type.TypeId(id);
+    type.Listed(listed);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(listed, 0);
+    EXPECT_EQ(library.GetType(QStringLiteral("Tank"), type), XoNotFound);
+
+    XoTypes types;
+    ASSERT_EQ(library.GetTypes(types), XoOk);
+    std::vector<std::int32_t> ids;
+    while (types.Next(type) == XoOk) {
+        type.TypeId(id);
+        ids.push_back(id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(types.Next(type), XoFalse);
+
+    EXPECT_EQ(eo.GetLibrary(QStringLiteral("Plant"), library), XoNotFound);
+}
+
+TEST_F(XoManagerTest, LibrariesEnumerateInNameOrderWithoutRegardToCase)
+{
+    load(R"({"libraries":[{"name":"Beta"},{"name":"alpha"}]})");
+    XoManager eo = manager();
+    XoLibraries libraries;
+    ASSERT_EQ(eo.GetLibraries(libraries), XoOk);
+    std::int32_t count = 0;
+    libraries.Count(count);
+    EXPECT_EQ(count, 4);
+    QStringList names;
+    XoLibrary library;
+    while (libraries.Next(library) == XoOk)
+        names << name(library);
+    EXPECT_EQ(names, (QStringList{"alpha", "aux", "Beta", "Plant-Units"}));
+}
+
+TEST_F(XoManagerTest, PutNamesSwitchToAnotherDatabase)
+{
+    const QString folder = m_home.filePath(QStringLiteral("remote"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    createDatabase(QStringLiteral("other"), folder);
+    load(R"({"libraries":[{"name":"Remote-Lib"}]})", QStringLiteral("other"), folder);
+    XoManager eo = manager();
+    eo.putServerName(folder);
+    eo.putDatabaseName(QStringLiteral("other"));
+    XoLibrary library;
+    EXPECT_EQ(eo.GetLibrary(QStringLiteral("Remote-Lib"), library), XoOk) << eo.lastError().toStdString();
+    EXPECT_EQ(eo.GetLibrary(QStringLiteral("Plant-Units"), library), XoNotFound);
+}
+
+TEST_F(XoManagerTest, TopLevelsAreOpenedByNameTypeAndLibrary)
+{
+    XoManager eo = manager();
+    XoLibrary library;
+    ASSERT_EQ(eo.GetLibrary(QStringLiteral("Plant-Units"), library), XoOk);
+    XoTopLevel topLevel;
+    ASSERT_EQ(eo.OpenTopLevel(QStringLiteral("LINE-1"), library, QStringLiteral("pump"), topLevel), XoOk)
+        << eo.lastError().toStdString();
+    QString text;
+    std::uint32_t partCount = 0;
+    topLevel.Name(text);
+    EXPECT_EQ(text, QStringLiteral("Line-1"));
+    topLevel.TextA(text);
+    EXPECT_TRUE(text.isEmpty() && !text.isNull());
+    topLevel.TextB(text);
+    EXPECT_EQ(text, QStringLiteral("b"));
+    topLevel.LibraryName(text);
+    EXPECT_EQ(text, QStringLiteral("Plant-Units"));
+    topLevel.TypeName(text);
+    EXPECT_EQ(text, QStringLiteral("Pump"));
+    topLevel.PartCount(partCount);
+    EXPECT_EQ(partCount, 5u);
+
+    EXPECT_EQ(eo.OpenTopLevel(QStringLiteral("Line-1"), library, QStringLiteral("Valve"), topLevel),
+              XoNotFound);
+    EXPECT_EQ(eo.OpenTopLevel(QStringLiteral("Line-1"), library, QStringLiteral("Tank"), topLevel),
+              XoNotFound);
+    EXPECT_EQ(eo.OpenTopLevel(QStringLiteral("Line-1"), XoLibrary(), QStringLiteral("Pump"), topLevel),
+              XoNotFound);
+
+    XoTopLevels topLevels;
+    ASSERT_EQ(eo.GetTopLevels(topLevels), XoOk);
+    ASSERT_EQ(topLevels.Next(topLevel), XoOk);
+    topLevel.Name(text);
+    EXPECT_EQ(text, QStringLiteral("Line-1"));
+    EXPECT_EQ(topLevels.Next(topLevel), XoFalse);
+}
+
+TEST_F(XoManagerTest, OpenLibraryFileUsesTheDatabaseTheFileNames)
+{
+    const QString folder = m_home.filePath(QStringLiteral("remote"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    createDatabase(QStringLiteral("other"), folder);
+    const QString otherGuid = QStringLiteral("{99999999-0000-4000-8000-000000000001}");
+    load(QStringLiteral(R"({"libraries":[{"name":"Remote-Lib","guid":"%1"}]})").arg(otherGuid).toUtf8(),
+         QStringLiteral("other"), folder);
+    const QByteArray plantUnits =
+        platform::guidToBytes(*platform::guidFromText(QString::fromLatin1(kPlantUnitsGuid)));
+    const QByteArray remote = platform::guidToBytes(*platform::guidFromText(otherGuid));
+
+    const struct
+    {
+        const char* why;
+        QString path;
+        std::int32_t useFileNames;
+        XoResult result;
+        QString library;
+    } cases[] = {
+        {"names in the file", writeFile("a.eol", eol(remote, QStringList{"other", folder})), 1, XoOk,
+         "Remote-Lib"},
+        {"names ignored", writeFile("b.eol", eol(plantUnits, QStringList{"other", folder})), 0, XoOk,
+         "Plant-Units"},
+        {"no names: current database", writeFile("c.eol", eol(plantUnits, std::nullopt)), 1, XoOk,
+         "Plant-Units"},
+        {"empty names: current database", writeFile("d.eol", eol(plantUnits, QStringList{"", ""})), 1, XoOk,
+         "Plant-Units"},
+        {"library not in the named database",
+         writeFile("e.eol", eol(plantUnits, QStringList{"other", folder})), 1, XoNotFound, ""},
+        {"named database missing", writeFile("f.eol", eol(plantUnits, QStringList{"gone", folder})), 1,
+         XoNoDatabase, ""},
+        {"missing file", m_home.filePath("missing.eol"), 1, XoNotFound, ""},
+        {"no signature", writeFile("g.eol", QByteArray(8, 'x') + plantUnits), 1, XoMalformedData, ""},
+        {"truncated GUID", writeFile("h.eol", eol(plantUnits.left(10), std::nullopt)), 1, XoMalformedData,
+         ""},
+        {"truncated names", writeFile("i.eol", eol(remote, QStringList{"other", folder}).chopped(2)), 1,
+         XoMalformedData, ""},
+    };
+    for (const auto& c : cases) {
+        XoManager eo = manager();
+        XoLibrary library;
+        EXPECT_EQ(eo.OpenLibraryFile(c.path, c.useFileNames, library), c.result) << c.why;
+        if (c.result == XoOk) {
+            EXPECT_EQ(name(library), c.library) << c.why;
+        }
+    }
+}
+
+TEST_F(XoManagerTest, QueryAccessFollowsTheDenyRulesOfTheCurrentDatabase)
+{
+    const QString user = effectiveUser();
+    ASSERT_TRUE(
+        admin().deny(QString(), QString(), user, QStringLiteral("plant-units"), XoManager::AccessExport));
+    ASSERT_TRUE(admin().deny(QString(), QString(), QStringLiteral("someone-else"), QStringLiteral("aux"),
+                             XoManager::AccessImport));
+    const QString library = QStringLiteral("XoLibrary");
+    XoManager eo = manager();
+    EXPECT_EQ(eo.QueryAccess(QStringLiteral("Plant-Units"), library, XoManager::AccessExport),
+              XoAccessDenied);
+    EXPECT_FALSE(eo.lastError().isEmpty());
+    EXPECT_EQ(eo.QueryAccess(QStringLiteral("Plant-Units"), library, XoManager::AccessImport), XoOk);
+    EXPECT_EQ(eo.QueryAccess(QStringLiteral("aux"), library, XoManager::AccessImport), XoOk);
+    // A library that does not exist yet (about to be imported) is no exception.
+    EXPECT_EQ(eo.QueryAccess(QStringLiteral("New-Lib"), library, XoManager::AccessImport), XoOk);
+    EXPECT_EQ(eo.QueryAccess(QStringLiteral("Plant-Units"), library, 3), XoInvalidArgument);
+}
+
+TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesButFailsOnAnUnreadableDatabase)
+{
+    XoManager bare(platform::Registry(m_home.filePath(QStringLiteral("other-registry.db"))));
+    EXPECT_EQ(
+        bare.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"), XoManager::AccessExport),
+        XoOk);
+    ASSERT_TRUE(admin().use(QStringLiteral("SQLite"), QString(), QStringLiteral("gone")));
+    XoManager missing = manager();
+    EXPECT_LT(missing.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
+                                  XoManager::AccessExport),
+              0);
+}
+
+} // namespace
+} // namespace qel::objectmodel::test
