@@ -43,17 +43,24 @@ CHelpPage::CHelpPage(QWidget* parent) : QDialog(parent)
 
     auto* examples = createControl<QTreeWidget>(this, kIdExamples, QRect());
     examples->setRootIsDecorated(false);
+    // Sized below to show every row and column whole.
+    examples->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     examples->setHeaderLabels({QString::fromLatin1(HelpText::kExamplesHeading),
                                QString::fromLatin1(HelpText::kDescriptionHeading)});
-    examples->setColumnWidth(0, kExamplesColumnWidth);
-    examples->setColumnWidth(1, kDescriptionColumnWidth);
     for (const HelpExample& example : HelpText::kExamples)
         new QTreeWidgetItem(examples,
                             {QString::fromLatin1(example.command), QString::fromLatin1(example.description)});
+    // The columns have their set widths, widened where this display's font needs more to show every
+    // example whole.
+    const int widths[] = {kExamplesColumnWidth, kDescriptionColumnWidth};
+    for (int column = 0; column < 2; ++column) {
+        examples->resizeColumnToContents(column);
+        examples->setColumnWidth(column, std::max(widths[column], examples->columnWidth(column)));
+    }
 
     // The list is wide enough for both columns; the two groups share that width side by side.
     const int frame = 2 * examples->frameWidth();
-    const int listWidth = kExamplesColumnWidth + kDescriptionColumnWidth + frame;
+    const int listWidth = examples->columnWidth(0) + examples->columnWidth(1) + frame;
     const int groupWidth = (listWidth - kMargin) / 2;
     QGroupBox* actions = addTextGroup(this, HelpText::kActionsCaption, HelpText::kActions);
     QGroupBox* arguments = addTextGroup(this, HelpText::kArgumentsCaption, HelpText::kArguments);
@@ -71,6 +78,7 @@ CHelpPage::CHelpPage(QWidget* parent) : QDialog(parent)
         this, kIdOk, QRect(kMargin + listWidth - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight),
         QStringLiteral("OK"));
     ok->setDefault(true);
+    ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 
     setFixedSize(kMargin + listWidth + kMargin, buttonTop + kButtonHeight + kMargin);

@@ -44,7 +44,12 @@ TEST(HelpPage, ListsTheNineExamplesInOrder)
     ASSERT_EQ(list->columnCount(), 2);
     EXPECT_EQ(list->headerItem()->text(0), QStringLiteral("Examples"));
     EXPECT_EQ(list->headerItem()->text(1), QStringLiteral("Description"));
-    EXPECT_EQ(list->columnWidth(0), 237);
+    // Set widths, or more where the font needs it to show every text whole.
+    EXPECT_GE(list->columnWidth(0), 237);
+    EXPECT_GE(list->columnWidth(1), 417);
+    for (int column = 0; column < 2; ++column)
+        EXPECT_GE(list->columnWidth(column),
+                  static_cast<QAbstractItemView*>(list)->sizeHintForColumn(column));
     ASSERT_EQ(list->topLevelItemCount(), 9);
     for (int row = 0; row < 9; ++row)
         EXPECT_EQ(list->topLevelItem(row)->text(0), kCommands[row]) << row;
@@ -70,7 +75,8 @@ TEST(HelpPage, FitsItsContentWithoutOverlaps)
     CHelpPage help;
     help.show();
     const auto groups = help.findChildren<QGroupBox*>();
-    const QRect list = findControl<QWidget>(&help, CHelpPage::kIdExamples)->geometry();
+    auto* examples = findControl<QTreeWidget>(&help, CHelpPage::kIdExamples);
+    const QRect list = examples->geometry();
     const QRect ok = findControl<QWidget>(&help, CHelpPage::kIdOk)->geometry();
     for (const QGroupBox* group : groups) {
         EXPECT_TRUE(help.rect().contains(group->geometry()));
@@ -81,6 +87,10 @@ TEST(HelpPage, FitsItsContentWithoutOverlaps)
     }
     EXPECT_FALSE(groups[0]->geometry().intersects(groups[1]->geometry()));
     EXPECT_TRUE(help.rect().contains(list));
+    for (int row = 0; row < examples->topLevelItemCount(); ++row)
+        EXPECT_TRUE(
+            examples->viewport()->rect().contains(examples->visualItemRect(examples->topLevelItem(row))))
+            << row;
     EXPECT_TRUE(help.rect().contains(ok));
     EXPECT_FALSE(ok.intersects(list));
 }
