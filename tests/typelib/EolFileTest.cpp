@@ -2,6 +2,7 @@
 
 #include "FileSizeLimit.h"
 #include "Guid.h"
+#include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"
 

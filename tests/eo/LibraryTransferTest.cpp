@@ -1,0 +1,444 @@
+#include "LibraryTransfer.h"
+
+#include "EoLocation.h"
+#include "EoStore.h"
+#include "EoTypeRow.h"
+#include "FileSizeLimit.h"
+#include "Guid.h"
+#include "LibraryEodFile.h"
+#include "LibraryStream.h"
+#include "PrintQString.h"
+#include "TempQelHome.h"
+#include "TypelibProbe.h"
+#include "XoDatabase.h"
+#include "XoManager.h"
+
+#include "EolFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace qel::eo {
+namespace {
+
+using objectmodel::XoManager;
+using objectmodel::xoSucceeded;
+
+const QString kSource = QStringLiteral("Source");
+const QString kTarget = QStringLiteral("Target");
+const QString kLibrary = QStringLiteral("Plant-Units");
+const QString kGuidText = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
+const QString kTextA = QString::fromUtf8("Units \xC2\xAB"
+                                         "S\xC3\xBC"
+                                         "d\xC2\xBB");
+
+class RecordingSink : public platform::StatusSink
+{
+public:
+    void showStatus(const QString& text) override { messages << text; }
+    QStringList messages;
+};
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray counted(const QString& text)
+{
+    return le32(text.size()) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Two EO databases made through the component: Source holds one library, Target is empty.
+class LibraryTransferTest : public ::testing::Test
+{
+protected:
+    struct StoredLibrary
+    {
+        QString guidText, name, textA, textB;
+        std::uint32_t number = 0;
+        QByteArray data;
+    };
+
+    void SetUp() override
+    {
+        createDatabase(kSource);
+        createDatabase(kTarget);
+        std::vector<objectmodel::EoTypeRow> types(2);
+        types[0].typeId = 1;
+        types[0].name = QStringLiteral("Boiler");
+        types[0].definition = QByteArray("<type name='Boiler'/>");
+        types[1].typeId = 2;
+        types[1].name = QString::fromUtf8("Kessel-Gro\xC3\x9F");
+        types[1].listed = false;
+        addLibrary(kSource, kLibrary, types);
+    }
+
+    objectmodel::EoLocation location(const QString& database)
+    {
+        objectmodel::EoLocation where;
+        QString error;
+        EXPECT_TRUE(xoSucceeded(
+            objectmodel::EoLocation::resolve(QStringLiteral("SQLite"), {}, database, where, error)))
+            << error.toStdString();
+        return where;
+    }
+
+    void createDatabase(const QString& database)
+    {
+        QString error;
+        ASSERT_TRUE(xoSucceeded(objectmodel::EoStore::create(location(database), error)))
+            << error.toStdString();
+    }
+
+    void addLibrary(const QString& database, const QString& name,
+                    const std::vector<objectmodel::EoTypeRow>& types)
+    {
+        objectmodel::XoDatabase eoDatabase(m_registry);
+        ASSERT_TRUE(xoSucceeded(eoDatabase.SetDBParams({}, database, 0)));
+        ASSERT_TRUE(xoSucceeded(eoDatabase.WriteLibrary(kGuidText, name, kTextA, QString(), 7,
+                                                        objectmodel::LibraryStream::write(types))))
+            << eoDatabase.lastError().toStdString();
+    }
+
+    // A rule of the component that refuses the effective user the mode on the library.
+    void deny(const QString& database, int mode)
+    {
+        const passwd* user = getpwuid(geteuid());
+        ASSERT_NE(user, nullptr);
+        objectmodel::EoStore store;
+        ASSERT_TRUE(xoSucceeded(store.open(location(database), 0)));
+        ASSERT_TRUE(xoSucceeded(store.addDenyRule(QString::fromLocal8Bit(user->pw_name),
+                                                  QStringLiteral("XoLibrary"), kLibrary, mode)));
+    }
+
+    std::optional<StoredLibrary> read(const QString& database, const QString& name)
+    {
+        objectmodel::XoDatabase eoDatabase(m_registry);
+        StoredLibrary library;
+        library.name = name;
+        if (!xoSucceeded(eoDatabase.SetDBParams({}, database, 0)) ||
+            !xoSucceeded(eoDatabase.ReadLibrary(library.guidText, library.name, library.textA, library.textB,
+                                                library.number, library.data)))
+            return std::nullopt;
+        return library;
+    }
+
+    // Access rules are looked up in Source for exports and in Target for imports, whatever database
+    // the operation is given, so that a missing database gets past the access check.
+    int exportLibrary(const QString& library, const QString& file, const QString& database = kSource)
+    {
+        m_accessDatabase = kSource;
+        return m_transfer.ExportLibrary(database, QString(), library, file);
+    }
+
+    int importLibrary(const QString& file, const QString& eolFile = {}, const QString& database = kTarget)
+    {
+        m_accessDatabase = kTarget;
+        return m_transfer.ImportLibrary(database, QString(), file, eolFile);
+    }
+
+    QString path(const char* name) const { return m_home.filePath(QString::fromUtf8(name)); }
+
+    test::TempQelHome m_home;
+    platform::Registry m_registry{m_home.filePath(QStringLiteral("registry.db"))};
+    RecordingSink m_status;
+    // As the application checks: an object-model manager answers from the rules of a database.
+    QString m_accessDatabase;
+    QStringList m_accessChecks;
+    LibraryTransfer m_transfer{
+        m_registry, m_status, 0, [this](const QString& name, const QString& className, int mode) {
+            m_accessChecks << QStringLiteral("%1 %2 %3").arg(name, className).arg(mode);
+            XoManager manager(m_registry);
+            manager.putDatabaseName(m_accessDatabase);
+            return xoSucceeded(manager.QueryAccess(name, className, mode));
+        }};
+};
+
+TEST_F(LibraryTransferTest, ExportWritesTheLibraryByteForByte)
+{
+    const std::optional<StoredLibrary> stored = read(kSource, kLibrary);
+    ASSERT_TRUE(stored);
+    ASSERT_FALSE(stored->data.isEmpty());
+
+    // Asked for in another case, the library is written under the name the database keeps.
+    ASSERT_EQ(exportLibrary(QStringLiteral("plant-units"), path("lib.eod")), 1);
+    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_EQ(m_accessChecks, QStringList{QStringLiteral("plant-units XoLibrary 1")});
+
+    const QByteArray expected = counted(kGuidText) + counted(kLibrary) + counted(kTextA) +
+                                le32(0) // TextB absent
+                                + le32(7) + le32(stored->data.size()) + stored->data;
+    EXPECT_EQ(contents(path("lib.eod")).toHex(' '), expected.toHex(' '));
+}
+
+TEST_F(LibraryTransferTest, ExportedLibraryImportsIntoASecondDatabase)
+{
+    ASSERT_EQ(exportLibrary(kLibrary, path("lib.eod")), 1);
+    ASSERT_EQ(importLibrary(path("lib.eod")), 1);
+    EXPECT_TRUE(m_status.messages.isEmpty());
+
+    const std::optional<StoredLibrary> source = read(kSource, kLibrary);
+    const std::optional<StoredLibrary> target = read(kTarget, kLibrary);
+    ASSERT_TRUE(source && target);
+    EXPECT_EQ(target->guidText, source->guidText);
+    EXPECT_EQ(target->name, source->name);
+    EXPECT_EQ(target->textA, source->textA);
+    EXPECT_TRUE(target->textB.isNull());
+    EXPECT_EQ(target->number, source->number);
+    EXPECT_EQ(target->data, source->data);
+}
+
+struct ExportFailure
+{
+    const char* name;
+    const char* database;
+    const char* library;
+    bool denyExport;
+    const char* message;
+};
+
+void PrintTo(const ExportFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ExportFailureTest : public LibraryTransferTest, public ::testing::WithParamInterface<ExportFailure>
+{
+};
+
+TEST_P(ExportFailureTest, ReportsOnceAndLeavesTheExistingFileAlone)
+{
+    const ExportFailure& c = GetParam();
+    if (c.denyExport)
+        deny(kSource, XoManager::AccessExport);
+    ASSERT_TRUE(writeFile(path("lib.eod"), "old"));
+
+    EXPECT_EQ(exportLibrary(QString::fromUtf8(c.library), path("lib.eod"), QString::fromUtf8(c.database)), 0);
+    EXPECT_EQ(m_status.messages, QStringList{QString::fromUtf8(c.message)});
+    EXPECT_EQ(contents(path("lib.eod")), QByteArray("old"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ExportFailureTest,
+                         ::testing::Values(ExportFailure{"AccessDenied", "Source", "Plant-Units", true,
+                                                         "Export failed: Access denied"},
+                                           ExportFailure{"DatabaseMissing", "Nowhere", "Plant-Units", false,
+                                                         "Export failed: Cannot Set the DB Params"},
+                                           ExportFailure{"LibraryMissing", "Source", "Nothing", false,
+                                                         "Export failed: Cannot Read the Library"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryTransferTest, ExportToAFileThatCannotBeCreatedNamesIt)
+{
+    const QString file = path("missing/lib.eod");
+    EXPECT_EQ(exportLibrary(kLibrary, file), 0);
+    EXPECT_EQ(m_status.messages,
+              QStringList{QStringLiteral("Export failed: Error in Opening the File ") + file});
+}
+
+TEST_F(LibraryTransferTest, FailedWriteLeavesTheExistingFileAlone)
+{
+    std::vector<objectmodel::EoTypeRow> types(8);
+    for (int i = 0; i < int(types.size()); ++i) {
+        types[i].typeId = i + 1;
+        types[i].name = QStringLiteral("T%1").arg(i);
+        types[i].definition = QByteArray(64 * 1024, char('a' + i));
+    }
+    addLibrary(kTarget, QStringLiteral("Big"), types);
+    ASSERT_TRUE(writeFile(path("big.eod"), "old"));
+
+    int result = -1;
+    {
+        test::FileSizeLimit limit(128 * 1024);
+        result = exportLibrary(QStringLiteral("Big"), path("big.eod"), kTarget);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_status.messages,
+              QStringList{QStringLiteral("Export failed: Error in Writing the File ") + path("big.eod")});
+    EXPECT_EQ(contents(path("big.eod")), QByteArray("old"));
+    EXPECT_EQ(QDir(m_home.path()).entryList({QStringLiteral("big*")}, QDir::Files), QStringList{"big.eod"});
+}
+
+TEST_F(LibraryTransferTest, ExportOfAllLibrariesGoesToItsHook)
+{
+    EXPECT_EQ(exportLibrary(QString(), m_home.path()), 0);
+    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export of all libraries is not available yet")});
+
+    QStringList calls;
+    m_transfer.setExportAllLibraries(
+        [&](const QString& database, const QString& server, const QString& folder) {
+            calls << database << server << folder;
+            return 1;
+        });
+    m_status.messages.clear();
+    EXPECT_EQ(m_transfer.ExportLibrary(kSource, QStringLiteral("srv"), QString(), QStringLiteral("out")), 1);
+    EXPECT_EQ(calls, (QStringList{kSource, QStringLiteral("srv"), QStringLiteral("out")}));
+    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_TRUE(m_accessChecks.isEmpty());
+}
+
+struct ImportFailure
+{
+    const char* name;
+    const char* database;
+    bool denyImport;
+    bool garbleData;
+    const char* message;
+};
+
+void PrintTo(const ImportFailure& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ImportFailureTest : public LibraryTransferTest, public ::testing::WithParamInterface<ImportFailure>
+{
+};
+
+TEST_P(ImportFailureTest, ReportsOnce)
+{
+    const ImportFailure& c = GetParam();
+    ASSERT_EQ(exportLibrary(kLibrary, path("other.eod")), 1);
+    if (c.garbleData) {
+        LibraryEodFile::Content content;
+        QFile file(path("other.eod"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && LibraryEodFile::read(&file, content));
+        file.close();
+        content.data = "not a data stream";
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && LibraryEodFile::write(&file, content));
+    }
+    if (c.denyImport)
+        deny(kTarget, XoManager::AccessImport);
+    m_accessChecks.clear();
+
+    EXPECT_EQ(importLibrary(path("other.eod"), {}, QString::fromUtf8(c.database)), 0);
+    EXPECT_EQ(m_status.messages, QStringList{QString::fromUtf8(c.message)});
+    // The check names the library the file holds, whatever the file is called.
+    EXPECT_EQ(m_accessChecks, QStringList{QStringLiteral("Plant-Units XoLibrary 2")});
+    EXPECT_FALSE(read(kTarget, kLibrary));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ImportFailureTest,
+                         ::testing::Values(ImportFailure{"AccessDenied", "Target", true, false,
+                                                         "Import failed: Access denied"},
+                                           ImportFailure{"DatabaseMissing", "Nowhere", false, false,
+                                                         "Import failed: Cannot Set The DB params"},
+                                           ImportFailure{"LibraryExists", "Source", false, false,
+                                                         "Import failed: Library already Exists"},
+                                           ImportFailure{"DataRefusedByTheComponent", "Target", false, true,
+                                                         "Import failed: Library already Exists"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LibraryTransferTest, ImportOfAFileThatDoesNotOpenNamesIt)
+{
+    const QString file = path("none.eod");
+    EXPECT_EQ(importLibrary(file), 0);
+    EXPECT_EQ(m_status.messages,
+              QStringList{QStringLiteral("Import failed: Error in Opening the File ") + file});
+}
+
+// Refused before the component sees anything: no access check, no library, one message.
+class InvalidFileTest : public LibraryTransferTest
+{
+protected:
+    void expectRefused(const QByteArray& bytes)
+    {
+        m_status.messages.clear();
+        m_accessChecks.clear();
+        ASSERT_TRUE(writeFile(path("bad.eod"), bytes));
+        EXPECT_EQ(importLibrary(path("bad.eod")), 0);
+        EXPECT_EQ(m_status.messages,
+                  QStringList{QStringLiteral("Import failed: Invalid or truncated file ") + path("bad.eod")});
+        EXPECT_TRUE(m_accessChecks.isEmpty());
+        EXPECT_FALSE(read(kTarget, kLibrary));
+    }
+};
+
+TEST_F(InvalidFileTest, EveryFileThatEndsEarlyIsRefused)
+{
+    ASSERT_EQ(exportLibrary(kLibrary, path("lib.eod")), 1);
+    const QByteArray whole = contents(path("lib.eod"));
+    for (qsizetype size = 0; size < whole.size(); ++size) {
+        SCOPED_TRACE(size);
+        expectRefused(whole.left(size));
+    }
+}
+
+TEST_F(InvalidFileTest, HostileFieldsAreRefused)
+{
+    const QByteArray data = read(kSource, kLibrary)->data;
+    const QByteArray texts = counted(kLibrary) + counted(kTextA) + le32(0);
+    const QByteArray tail = le32(7) + le32(data.size()) + data;
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"FirstFieldAbsent", le32(0) + texts + tail},
+        {"FirstFieldNotAGuid", counted(kLibrary) + texts + tail},
+        {"GuidWithoutBraces", counted(kGuidText.mid(1, 36)) + texts + tail},
+        {"NameCountBeyondTheFile", counted(kGuidText) + le32(0xFFFFFFFF) + texts + tail},
+        {"DataLengthBeyondTheFile", counted(kGuidText) + texts + le32(7) + le32(0xFFFFFFFF) + data},
+        {"DataLengthOnePastTheEnd", counted(kGuidText) + texts + le32(7) + le32(data.size() + 1) + data},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectRefused(c.bytes);
+    }
+}
+
+TEST_F(LibraryTransferTest, BlankEolTargetImportsWithoutAnEolFile)
+{
+    ASSERT_EQ(exportLibrary(kLibrary, path("lib.eod")), 1);
+    EXPECT_EQ(importLibrary(path("lib.eod"), QStringLiteral(" \t ")), 1);
+    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_TRUE(QDir(m_home.path()).entryList({QStringLiteral("*.eol")}, QDir::Files).isEmpty());
+    EXPECT_FALSE(test::TypelibProbe(m_registry).hasGuid(kGuidText));
+    EXPECT_TRUE(read(kTarget, kLibrary));
+}
+
+TEST_F(LibraryTransferTest, EolTargetIsWrittenWithTheNamesAndRegistered)
+{
+    ASSERT_EQ(exportLibrary(kLibrary, path("lib.eod")), 1);
+    EXPECT_EQ(importLibrary(path("lib.eod"), QStringLiteral("  ") + path("lib.eol") + QStringLiteral(" ")),
+              1);
+    EXPECT_TRUE(m_status.messages.isEmpty());
+
+    const QByteArray guid = platform::guidToBytes(*platform::guidFromText(kGuidText));
+    const QByteArray expected = typelib::eolSignature() + guid + counted(kTarget) + le32(0);
+    EXPECT_EQ(contents(path("lib.eol")).toHex(' '), expected.toHex(' '));
+
+    EXPECT_EQ(test::TypelibProbe(m_registry).file(kGuidText, QStringLiteral("1.0")), path("lib.eol"));
+}
+
+TEST_F(LibraryTransferTest, EolTargetThatCannotBeWrittenFailsAfterTheImport)
+{
+    ASSERT_EQ(exportLibrary(kLibrary, path("lib.eod")), 1);
+    EXPECT_EQ(importLibrary(path("lib.eod"), path("missing/lib.eol")), 0);
+    EXPECT_EQ(m_status.messages,
+              QStringList{QStringLiteral("Failed to create the Rovarorodu Zeravod Library File")});
+    EXPECT_TRUE(read(kTarget, kLibrary));
+}
+
+} // namespace
+} // namespace qel::eo
