@@ -1,0 +1,166 @@
+#include "Registry.h"
+#include "RegistryKey.h"
+#include "TempQelHome.h"
+#include "XoManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace {
+
+struct Outcome
+{
+    int exitCode = -1;
+    QByteArray out;
+    QString err;
+};
+
+Outcome qeladmin(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral(QELADMIN_PATH), QStringList{QStringLiteral("eo")} + arguments);
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return Outcome{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                   process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+}
+
+const QByteArray kModel = R"({"libraries":[
+  {"name":"Plant-Units","guid":"{1A2B3C4D-0000-4000-8000-00000000000A}","textA":"a","textB":null,"number":7,
+   "types":[{"name":"Pump","id":1,"definition":"AAE="}],
+   "topLevels":[{"type":"Pump","name":"Line-1","partCount":3,"parts":["AA==",""]}]}]})";
+
+class EoCommandTest : public ::testing::Test
+{
+protected:
+    EoCommandTest()
+    {
+        EXPECT_EQ(qeladmin({"create", "--database", "plant"}).exitCode, 0);
+        EXPECT_EQ(qeladmin({"use", "--database", "plant"}).exitCode, 0);
+        EXPECT_EQ(qeladmin({"load", write("model.json", kModel)}).exitCode, 0);
+    }
+
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_home.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    qel::test::TempQelHome m_home;
+};
+
+TEST_F(EoCommandTest, CreateRefusesAnExistingDatabase)
+{
+    const Outcome again = qeladmin({"create", "--database", "plant"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains("exists already")) << again.err.toStdString();
+    EXPECT_TRUE(QFile::exists(m_home.filePath("eo/plant.eodb")));
+}
+
+TEST_F(EoCommandTest, UseSetsTheRegistryValuesOfTheCurrentDatabase)
+{
+    ASSERT_EQ(
+        qeladmin({"use", "--database", "other", "--server", "/srv/eo", "--provider", "PostgreSQL"}).exitCode,
+        0);
+    qel::platform::RegistryKey key;
+    ASSERT_EQ(qel::platform::RegistryKey::open(
+                  qel::platform::Registry::machine(), qel::platform::RegRoot::LocalMachine,
+                  "SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", qel::platform::RegAccess::Read,
+                  qel::platform::RegView::Native, key),
+              qel::platform::RegStatus::Ok);
+    QString provider, server, database;
+    key.queryString("PROVIDER", &provider);
+    key.queryString("DATASOURCE", &server);
+    key.queryString("DATABASE", &database);
+    EXPECT_EQ(provider, "PostgreSQL");
+    EXPECT_EQ(server, "/srv/eo");
+    EXPECT_EQ(database, "other");
+}
+
+TEST_F(EoCommandTest, ADumpLoadsIntoAnotherDatabaseAsItWas)
+{
+    const Outcome original = qeladmin({"dump"});
+    ASSERT_EQ(original.exitCode, 0) << original.err.toStdString();
+    EXPECT_TRUE(original.out.contains("\"Line-1\""));
+    const QString folder = m_home.filePath("remote");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(qeladmin({"create", "--database", "copy", "--server", folder}).exitCode, 0);
+    ASSERT_EQ(qeladmin({"load", "--database", "copy", "--server", folder, write("dump.json", original.out)})
+                  .exitCode,
+              0);
+    const Outcome copy = qeladmin({"dump", "--database", "copy", "--server", folder});
+    EXPECT_EQ(copy.out, original.out);
+}
+
+TEST_F(EoCommandTest, ARefusedLoadExitsWithOneNamesTheProblemAndStoresNothing)
+{
+    const QByteArray before = qeladmin({"dump"}).out;
+    const struct
+    {
+        QByteArray json;
+        const char* messagePart;
+    } cases[] = {
+        {R"({"libraries":[{"name":"New"},)", "JSON"},
+        {R"({"libraries":[{"name":"New"},{"name":"plant-units"}]})", "exists already"},
+        {R"({"libraries":[{"name":"New","topLevels":[{"type":"Pump","name":"x"}]}]})", "no type \"Pump\""},
+    };
+    for (const auto& c : cases) {
+        const Outcome run = qeladmin({"load", write("bad.json", c.json)});
+        EXPECT_EQ(run.exitCode, 1) << c.messagePart;
+        EXPECT_TRUE(run.err.contains(c.messagePart)) << run.err.toStdString();
+    }
+    const Outcome missing = qeladmin({"load", m_home.filePath("missing.json")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("missing.json"));
+    EXPECT_EQ(qeladmin({"dump"}).out, before);
+}
+
+TEST_F(EoCommandTest, DenyTakesEffectForTheNamedUserAndMode)
+{
+    const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
+    ASSERT_EQ(qeladmin({"deny", "--user", user, "--library", "PLANT-UNITS", "--mode", "import"}).exitCode, 0);
+    qel::objectmodel::XoManager manager(qel::platform::Registry::machine());
+    EXPECT_EQ(manager.QueryAccess("Plant-Units", "XoLibrary", qel::objectmodel::XoManager::AccessImport),
+              qel::objectmodel::XoAccessDenied);
+    EXPECT_EQ(manager.QueryAccess("Plant-Units", "XoLibrary", qel::objectmodel::XoManager::AccessExport),
+              qel::objectmodel::XoOk);
+}
+
+TEST_F(EoCommandTest, CommandLinesItCannotUseExitWithTwo)
+{
+    const QStringList cases[] = {
+        {"frobnicate"},
+        {"create"},
+        {"use", "--server", "/srv/eo"},
+        {"dump", "--server", "/srv/eo"},
+        {"load"},
+        {"dump", "extra"},
+        {"deny", "--user", "bob", "--library", "x"},
+        {"deny", "--user", "bob", "--library", "x", "--mode", "both"},
+        {"create", "--database", "x", "--bogus"},
+    };
+    for (const QStringList& arguments : cases) {
+        const Outcome run = qeladmin(arguments);
+        EXPECT_EQ(run.exitCode, 2) << arguments.join(' ').toStdString();
+        EXPECT_FALSE(run.err.isEmpty());
+    }
+    EXPECT_EQ(qeladmin({"dump", "--help"}).exitCode, 0);
+}
+
+TEST(EoCommandWithoutDatabase, DumpSaysThereIsNoCurrentDatabase)
+{
+    qel::test::TempQelHome home;
+    const Outcome run = qeladmin({"dump"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("No current EO database")) << run.err.toStdString();
+}
+
+} // namespace
