@@ -111,7 +111,7 @@ bool EoAdmin::dump(const QString& server, const QString& database, QByteArray& j
     if (!openStore(store, server, database))
         return false;
     // One snapshot, even while another process writes.
-    EoTransaction transaction(store);
+    EoTransaction transaction(store, EoTransaction::Kind::Read);
     if (xoFailed(transaction.started()))
         return fail(store.lastError());
     EoContent content;

@@ -236,11 +236,12 @@ XoResult EoStore::open(const EoLocation& location, int waitMs)
     return XoOk;
 }
 
-XoResult EoStore::begin()
+XoResult EoStore::begin(bool write)
 {
     // IMMEDIATE takes the write lock at once, so that a check made inside holds until the commit.
     QSqlQuery query(QSqlDatabase::database(m_connection, false));
-    return run(query, QStringLiteral("BEGIN IMMEDIATE"), {}) ? XoOk : XoFailed;
+    return run(query, write ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"), {}) ? XoOk
+                                                                                               : XoFailed;
 }
 
 XoResult EoStore::commit()

@@ -37,7 +37,8 @@ public:
     // waitMs: how long a statement waits for another writer's lock (0: the default).
     XoResult open(const EoLocation& location, int waitMs);
 
-    XoResult begin();
+    // A write transaction takes the write lock at once; a read one only keeps its snapshot.
+    XoResult begin(bool write);
     XoResult commit();
     void rollback();
 

@@ -4,7 +4,8 @@
 
 namespace qel::objectmodel {
 
-EoTransaction::EoTransaction(EoStore& store) : m_store(store), m_started(store.begin())
+EoTransaction::EoTransaction(EoStore& store, Kind kind)
+    : m_store(store), m_started(store.begin(kind == Kind::Write))
 {
     m_open = xoSucceeded(m_started);
 }

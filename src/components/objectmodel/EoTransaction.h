@@ -6,11 +6,14 @@ namespace qel::objectmodel {
 
 class EoStore;
 
-// A write transaction that is rolled back unless committed.
+// A transaction that is rolled back unless committed. A write transaction holds the write lock
+// from its start; a read transaction sees one state of the database throughout.
 class EoTransaction
 {
 public:
-    explicit EoTransaction(EoStore& store);
+    enum class Kind { Read, Write };
+
+    explicit EoTransaction(EoStore& store, Kind kind = Kind::Write);
     ~EoTransaction();
     EoTransaction(const EoTransaction&) = delete;
     EoTransaction& operator=(const EoTransaction&) = delete;
