@@ -89,6 +89,18 @@ TEST_F(TypeLibRegistrationTest, SameFileTwiceKeepsOneVersion)
     EXPECT_EQ(m_probe.file(kGuidText, kV1), file("a.eol"));
 }
 
+TEST_F(TypeLibRegistrationTest, LongPathIsComparedWhole)
+{
+    // Longer than the 255 bytes a Windows registry read allowed for; the file need not exist.
+    const QString longPath = m_home.filePath(QString(100, u'd') + u'/' + QString(100, u'e') + u'/' +
+                                             QString(100, u'f') + QStringLiteral(".eol"));
+    RegisterEolTypeLib(m_registry, kGuid, longPath);
+    RegisterEolTypeLib(m_registry, kGuid, longPath);
+
+    EXPECT_EQ(m_probe.versions(kGuidText), QStringList{kV1});
+    EXPECT_EQ(m_probe.file(kGuidText, kV1), longPath);
+}
+
 TEST_F(TypeLibRegistrationTest, SecondFileAddsTheNextVersion)
 {
     RegisterEolTypeLib(m_registry, kGuid, file("a.eol"));
