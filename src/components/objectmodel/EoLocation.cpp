@@ -69,10 +69,8 @@ XoResult EoLocation::resolve(const QString& provider, const QString& server, con
     }
     if (!checkDatabaseName(database, error))
         return XoInvalidArgument;
-    location.m_provider = *parsed;
     location.m_local = isLocalServer(server);
     const QString folder = location.m_local ? QDir(platform::qelHome()).filePath(kLocalFolder) : server;
-    location.m_server = server;
     location.m_database = database;
     location.m_filePath = QDir(folder).filePath(database + kDatabaseSuffix);
     return XoOk;

@@ -27,8 +27,6 @@ public:
     static XoResult resolve(const QString& provider, const QString& server, const QString& database,
                             EoLocation& location, QString& error);
 
-    Provider provider() const { return m_provider; }
-    const QString& server() const { return m_server; }
     const QString& database() const { return m_database; }
     // SQLite: the database file.
     const QString& filePath() const { return m_filePath; }
@@ -36,8 +34,6 @@ public:
     bool isLocal() const { return m_local; }
 
 private:
-    Provider m_provider = Provider::SQLite;
-    QString m_server;
     QString m_database;
     QString m_filePath;
     bool m_local = true;

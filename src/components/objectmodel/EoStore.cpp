@@ -63,7 +63,7 @@ const QStringList kSchema{
 
 const QString kLibraryColumns = QStringLiteral("id, guid, name, text_a, text_b, number");
 const QString kTopLevelSelect =
-    QStringLiteral("SELECT t.id, l.id, l.guid, l.name, y.id, y.type_id, y.name, t.name, t.text_a, t.text_b,"
+    QStringLiteral("SELECT t.id, l.guid, l.name, y.id, y.type_id, y.name, t.name, t.text_a, t.text_b,"
                    " t.part_count"
                    " FROM eo_top_level t JOIN eo_type y ON y.id = t.type_row_id"
                    " JOIN eo_library l ON l.id = y.library_id");
@@ -117,16 +117,15 @@ EoTopLevelRow topLevelFrom(const QSqlQuery& query)
 {
     EoTopLevelRow row;
     row.rowId = query.value(0).toLongLong();
-    row.libraryRowId = query.value(1).toLongLong();
-    row.libraryGuid = platform::guidFromText(query.value(2).toString()).value_or(QUuid());
-    row.libraryName = query.value(3).toString();
-    row.typeRowId = query.value(4).toLongLong();
-    row.typeId = query.value(5).toInt();
-    row.typeName = query.value(6).toString();
-    row.name = query.value(7).toString();
-    row.textA = textFrom(query.value(8));
-    row.textB = textFrom(query.value(9));
-    row.partCount = static_cast<std::uint32_t>(query.value(10).toLongLong());
+    row.libraryGuid = platform::guidFromText(query.value(1).toString()).value_or(QUuid());
+    row.libraryName = query.value(2).toString();
+    row.typeRowId = query.value(3).toLongLong();
+    row.typeId = query.value(4).toInt();
+    row.typeName = query.value(5).toString();
+    row.name = query.value(6).toString();
+    row.textA = textFrom(query.value(7));
+    row.textB = textFrom(query.value(8));
+    row.partCount = static_cast<std::uint32_t>(query.value(9).toLongLong());
     return row;
 }
 

@@ -11,7 +11,6 @@ namespace qel::objectmodel {
 struct EoTopLevelRow
 {
     std::int64_t rowId = 0;
-    std::int64_t libraryRowId = 0;
     QUuid libraryGuid;
     QString libraryName;
     std::int64_t typeRowId = 0;

@@ -187,7 +187,6 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
     if (const XoResult result = resolveNew(store, pending.key, resolved); xoFailed(result))
         return result;
     EoTopLevelRow topLevel;
-    topLevel.libraryRowId = resolved.library.rowId;
     topLevel.libraryGuid = resolved.library.guid;
     topLevel.libraryName = resolved.library.name;
     topLevel.typeRowId = resolved.type.rowId;
