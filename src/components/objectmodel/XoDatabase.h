@@ -18,9 +18,9 @@ namespace qel::objectmodel {
 class EoStore;
 
 // Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first;
-// every other call opens the database, does its work in one transaction and closes it again.
-// Data streams are whole buffers: what IStream handed over by position is passed here complete,
-// so a stream that was not rewound loses nothing.
+// every other call opens the database and closes it again, and writes in one transaction.
+// Data streams are whole buffers, never a position in a stream, so a stream that a caller did not
+// rewind loses nothing.
 class XoDatabase
 {
 public:
@@ -28,7 +28,7 @@ public:
     explicit XoDatabase(platform::Registry registry);
 
     // Chooses the database; fails when the provider is unknown, the name is not a plain file
-    // name or the database does not exist. The option is kept for server providers.
+    // name or the database does not exist. The option is for server providers; SQLite has none.
     XoResult SetDBParams(const QString& server, const QString& database, std::uint32_t connectionOption);
 
     // Finds the library by name without regard to case and gives back its stored name, its
