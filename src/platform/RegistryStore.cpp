@@ -6,8 +6,12 @@
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QTemporaryFile>
 
 #include <sqlite3.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <atomic>
@@ -82,11 +86,31 @@ RegistryStore::RegistryStore(const QString& storeFile, Mode mode)
     : m_storeFile(storeFile), m_connectionName(QString::fromLatin1(kConnectionPrefix) +
                                                QString::number(g_connectionCounter.fetch_add(1)))
 {
-    const bool missing = mode == Mode::Read && !QFileInfo::exists(storeFile);
-    m_open = missing ? openMemory() : openFile(mode);
+    if (QFileInfo::exists(storeFile))
+        m_open = openFile(mode);
+    else if (mode == Mode::Read)
+        m_open = connect(QString::fromLatin1(kMemoryDatabase), kWriteOptions) && initialiseSchema();
+    else
+        m_open = createFile() && openFile(mode);
 }
 
 RegistryStore::~RegistryStore()
+{
+    disconnect();
+}
+
+bool RegistryStore::connect(const QString& databaseName, const char* options)
+{
+    QSqlDatabase database = QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), m_connectionName);
+    database.setDatabaseName(databaseName);
+    database.setConnectOptions(QString::fromLatin1(options));
+    if (database.open())
+        return true;
+    report(database.lastError().text());
+    return false;
+}
+
+void RegistryStore::disconnect()
 {
     {
         // Closing rolls back a transaction that an early return left open.
@@ -96,56 +120,53 @@ RegistryStore::~RegistryStore()
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
-bool RegistryStore::openFile(Mode mode)
+// The store is made complete under a temporary name and moved into place only if no other process
+// has been faster, so no process ever sees a store without its tables, and the one-off switch to
+// WAL (which needs the file to itself) never meets another connection.
+bool RegistryStore::createFile()
 {
-    if (mode == Mode::Write && !QDir().mkpath(QFileInfo(m_storeFile).absolutePath())) {
-        report(QStringLiteral("cannot create the folder"));
+    if (!QDir().mkpath(QFileInfo(m_storeFile).absolutePath())) {
+        report(QStringLiteral("cannot create its folder"));
         return false;
     }
-    {
-        QSqlDatabase database = QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), m_connectionName);
-        database.setDatabaseName(m_storeFile);
-        database.setConnectOptions(QString::fromLatin1(mode == Mode::Write ? kWriteOptions : kReadOptions));
-        if (!database.open()) {
-            report(database.lastError().text());
-            return false;
-        }
+    QTemporaryFile file(m_storeFile + QStringLiteral(".XXXXXX"));
+    if (!file.open()) {
+        report(file.errorString());
+        return false;
     }
+    file.close();
+    // Machine-wide settings, readable by every user, as HKEY_LOCAL_MACHINE is on Windows.
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    const bool made =
+        connect(file.fileName(), kWriteOptions) && run("PRAGMA journal_mode=WAL") && initialiseSchema();
+    disconnect();
+    if (!made)
+        return false;
+    // link(2) never replaces: a store that another process put in place meanwhile is kept, and
+    // used. (QFile::rename is no help here: when it cannot rename, it copies over the target.)
+    const QByteArray from = QFile::encodeName(file.fileName());
+    const QByteArray to = QFile::encodeName(m_storeFile);
+    const int error = ::link(from.constData(), to.constData()) == 0 ? 0 : errno;
+    if (error == 0 || error == EEXIST)
+        return true;
+    report(QStringLiteral("cannot move the new store into place: %1").arg(qt_error_string(error)));
+    return false;
+}
+
+bool RegistryStore::openFile(Mode mode)
+{
+    if (!connect(m_storeFile, mode == Mode::Write ? kWriteOptions : kReadOptions))
+        return false;
     const std::optional<int> version = userVersion();
     if (!version)
         return false;
-    if (*version > kSchemaVersion) {
-        report(QStringLiteral("the store has format %1, newer than this program's %2")
-                   .arg(*version)
-                   .arg(kSchemaVersion));
+    if (*version != kSchemaVersion) {
+        report(QStringLiteral("not a registry store of format %1 (it has %2)")
+                   .arg(kSchemaVersion)
+                   .arg(*version));
         return false;
-    }
-    if (*version == 0) {
-        if (mode == Mode::Read) {
-            // Another process has just created the file and not yet committed its tables.
-            QSqlDatabase::database(m_connectionName, false).close();
-            QSqlDatabase::removeDatabase(m_connectionName);
-            return openMemory();
-        }
-        if (!run("PRAGMA journal_mode=WAL") || begin() != RegStatus::Ok)
-            return false;
-        // A concurrent first writer may have won the race for the write lock.
-        const std::optional<int> recheck = userVersion();
-        if (!recheck || (*recheck == 0 && !initialiseSchema()) || commit() != RegStatus::Ok)
-            return false;
     }
     return keepWalFiles();
-}
-
-bool RegistryStore::openMemory()
-{
-    QSqlDatabase database = QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), m_connectionName);
-    database.setDatabaseName(QString::fromLatin1(kMemoryDatabase));
-    if (!database.open()) {
-        report(database.lastError().text());
-        return false;
-    }
-    return initialiseSchema();
 }
 
 bool RegistryStore::initialiseSchema()

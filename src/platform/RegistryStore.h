@@ -27,8 +27,8 @@ public:
     static constexpr qint64 kClassesRoot64 = 2;
     static constexpr qint64 kClassesRoot32 = 4;
 
-    // Read: a missing store (or one that is still being created) reads as a new, empty one.
-    // Write: creates the folder, the file and its tables when missing.
+    // Read: a missing store reads as a new, empty one.
+    // Write: creates the folder and the store when missing.
     RegistryStore(const QString& storeFile, Mode mode);
     ~RegistryStore();
     RegistryStore(const RegistryStore&) = delete;
@@ -60,8 +60,10 @@ public:
     static bool isFixedKey(qint64 id);
 
 private:
+    bool connect(const QString& databaseName, const char* options);
+    void disconnect();
+    bool createFile();
     bool openFile(Mode mode);
-    bool openMemory();
     bool initialiseSchema();
     bool keepWalFiles();
     std::optional<QSqlQuery> run(const char* sql, std::initializer_list<QVariant> values = {});

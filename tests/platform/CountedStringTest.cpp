@@ -1,5 +1,6 @@
 #include "CountedString.h"
 #include "FailDevice.h"
+#include "PrintQString.h"
 #include "TextCodec.h"
 
 #include <QBuffer>

@@ -1,4 +1,5 @@
 #include "Guid.h"
+#include "PrintQString.h"
 
 #include <gtest/gtest.h>
 

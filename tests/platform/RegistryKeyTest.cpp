@@ -1,4 +1,5 @@
 #include "RegistryKey.h"
+#include "PrintQString.h"
 #include "TempQelHome.h"
 
 #include <QFile>
