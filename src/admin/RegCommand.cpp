@@ -179,15 +179,20 @@ public:
         return text;
     }
 
-    // The outcome of a registry call as an exit status, with a message for a failure.
+    // The outcome of a registry call as an exit status, with a message for a failure. An invalid
+    // argument is a key path or value name that the registry cannot take: a usage error.
     int report(RegStatus status, const QString& what, const QString& explanation = QString()) const
     {
         if (status == RegStatus::Ok)
             return kOk;
+        if (status == RegStatus::InvalidArgument)
+            return usageError(what +
+                              QStringLiteral(": names are separated by single \\, a key name has at most "
+                                             "255 characters and a value name 16383"));
         QTextStream(stderr) << prefix() << what << ": " << platform::regStatusText(status)
                             << (explanation.isEmpty() ? QString() : QStringLiteral(" (") + explanation + u')')
                             << '\n';
-        return status == RegStatus::InvalidArgument ? kUsageError : kFailed;
+        return kFailed;
     }
 
     QString prefix() const { return QStringLiteral("qeladmin reg ") + m_action + QStringLiteral(": "); }
