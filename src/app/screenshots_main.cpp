@@ -1,19 +1,78 @@
-// Renders the main window, its pages and the shell's dialogs to PNG files, so that their layout can be
-// looked at without a display: qel_screenshots <output folder>
+// Renders the main window with each of its pages, as it opens and grown, and the shell's dialogs to
+// PNG files, so that their layout can be looked at without a display: qel_screenshots <output folder>
+// The pages read a throwaway registry filled with sample settings.
+#include "CClientRegistry.h"
 #include "CHelpPage.h"
 #include "CProgressDlg.h"
 #include "CResizablePropertySheet.h"
+#include "CServerRegistry.h"
+#include "DialogControl.h"
+#include "QtMessageService.h"
+#include "Registry.h"
+#include "RegistryKey.h"
+#include "SettingsCatalogue.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTextStream>
-
-#include <cstdio>
 
 namespace {
 
+using namespace qel;
+
 constexpr QSize kGrowth(200, 120);
+constexpr int kProgressSteps = 4;
+
+struct SampleValue
+{
+    const char* key;
+    const char* name;
+    const char* text; // null for a number
+    std::uint32_t number;
+};
+
+const SampleValue kSamples[] = {
+    {"SOFTWARE\\Tarnwick\\QEL", "URL", "http://secsrv.plant.local:8080/QEL/Security", 0},
+    {"SOFTWARE\\Tarnwick\\QEL", "CachePath", "/var/cache/qel", 0},
+    {"SOFTWARE\\Tarnwick\\QEL", "RepositoryName", "repo01", 0},
+    {"SOFTWARE\\Tarnwick\\QEL", "FTPPort", nullptr, 21},
+    {"SOFTWARE\\Tarnwick\\QEL", "WYDHTTPPort", nullptr, 8080},
+    {"SOFTWARE\\Tarnwick\\QEL", "EventLogging", nullptr, 0xffffffff},
+    {"SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", "DATABASE", "Plant", 0},
+    {"SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", "DATASOURCE", "localhost", 0},
+    {"SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", "PROVIDER", "SQLite", 0},
+};
+
+// Every key of both catalogues, so that every row shows, and a few values in them.
+bool fillSampleRegistry(const platform::Registry& registry)
+{
+    for (const auto* catalogue :
+         {&registry::SettingsCatalogue::client(), &registry::SettingsCatalogue::server()}) {
+        for (const auto& key : catalogue->keys()) {
+            platform::RegistryKey created;
+            if (platform::RegistryKey::create(registry, platform::RegRoot::LocalMachine, key.keyPath,
+                                              platform::RegAccess::All, platform::RegView::Native,
+                                              created) != platform::RegStatus::Ok)
+                return false;
+        }
+    }
+    for (const SampleValue& sample : kSamples) {
+        platform::RegistryKey key;
+        if (platform::RegistryKey::open(registry, platform::RegRoot::LocalMachine,
+                                        QString::fromLatin1(sample.key), platform::RegAccess::All,
+                                        platform::RegView::Native, key) != platform::RegStatus::Ok)
+            return false;
+        const QString name = QString::fromLatin1(sample.name);
+        const platform::RegStatus status = sample.text != nullptr
+                                               ? key.setString(name, QString::fromLatin1(sample.text))
+                                               : key.setDword(name, sample.number);
+        if (status != platform::RegStatus::Ok)
+            return false;
+    }
+    return true;
+}
 
 bool save(QWidget* window, const QDir& folder, const QString& name)
 {
@@ -42,24 +101,44 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "Cannot create " << folder.path() << '\n';
         return 1;
     }
+    QTemporaryDir machine;
+    const platform::Registry registry(machine.filePath(QStringLiteral("registry.db")));
+    if (!machine.isValid() || !fillSampleRegistry(registry)) {
+        QTextStream(stderr) << "Cannot fill a sample registry in " << machine.path() << '\n';
+        return 1;
+    }
 
-    bool ok = true;
-    qel::app::CResizablePropertySheet sheet;
+    app::QtMessageService messages;
+    app::CResizablePropertySheet sheet;
+    sheet.addPage(new registry::CClientRegistry(registry, messages),
+                  QStringLiteral("Client Registry Entries"));
+    sheet.addPage(new registry::CServerRegistry(registry, messages),
+                  QStringLiteral("Server Registry Entries"));
     sheet.setWindowTitle(QStringLiteral("QEL Tools"));
     sheet.show();
-    ok &= save(&sheet, folder, QStringLiteral("sheet"));
-    sheet.resize(sheet.size() + kGrowth);
-    ok &= save(&sheet, folder, QStringLiteral("sheet-grown"));
 
-    qel::app::CHelpPage help(&sheet);
+    bool ok = true;
+    const QSize initial = sheet.size();
+    auto* tabs = app::findControl<QTabWidget>(&sheet, app::CResizablePropertySheet::kIdTabControl);
+    for (int page = 0; page < tabs->count(); ++page) {
+        tabs->setCurrentIndex(page);
+        const QString name =
+            QString::fromLatin1(tabs->widget(page)->metaObject()->className()).section(':', -1);
+        sheet.resize(initial);
+        ok &= save(&sheet, folder, name);
+        sheet.resize(initial + kGrowth);
+        ok &= save(&sheet, folder, name + QStringLiteral("-grown"));
+    }
+
+    app::CHelpPage help(&sheet);
     help.show();
-    ok &= save(&help, folder, QStringLiteral("help"));
+    ok &= save(&help, folder, QStringLiteral("CHelpPage"));
     help.hide();
 
-    qel::app::CProgressDlg progress(QStringLiteral("Scanning Registry"), &sheet);
+    app::CProgressDlg progress(QStringLiteral("Scanning Registry"), &sheet);
     progress.Open();
-    for (int step = 0; step < 4; ++step)
+    for (int step = 0; step < kProgressSteps; ++step)
         progress.Step();
-    ok &= save(progress.window(), folder, QStringLiteral("progress"));
+    ok &= save(progress.window(), folder, QStringLiteral("CProgressDlg"));
     return ok ? 0 : 1;
 }
