@@ -28,7 +28,8 @@ public:
     explicit CResizablePropertySheet(QWidget* parent = nullptr);
 
     // Adds a page as a tab. Its size when added is the size it was laid out for (the size of its
-    // children's area when it was never sized); the window opens large enough for every page.
+    // children's area when it was never sized) and becomes its minimum size; the window opens large
+    // enough for every page.
     void addPage(QWidget* page, const QString& caption);
 
 protected:
