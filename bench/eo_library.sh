@@ -61,10 +61,14 @@ with open(path, "w") as out:
     json.dump(model, out)
 PY
 
-"$QELADMIN" eo create --database BenchSource >/dev/null
-"$QELADMIN" eo use --database BenchSource >/dev/null
-"$QELADMIN" eo load "$work/model.json" >/dev/null
-"$QELADMIN" eo create --database BenchTarget >/dev/null
+# qeladmin reports on standard error; keep it for a failure only.
+admin() {
+    "$QELADMIN" eo "$@" >"$work/admin.log" 2>&1 || { cat "$work/admin.log" >&2; exit 1; }
+}
+admin create --database BenchSource
+admin use --database BenchSource
+admin load "$work/model.json"
+admin create --database BenchTarget
 
 # Runs a command; sets ELAPSED (seconds) and PEAK_KB (its peak resident memory).
 measure() {
@@ -89,7 +93,7 @@ measure() {
 }
 
 mb() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
-rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", s > 0 ? n / 1048576 / s : 0 }'; }
+rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0 ? n / 1048576 / s : 0) }'; }
 
 sync
 measure "$QELTOOLS" -e -d BenchSource -l "$LIBRARY" -f "$work/bench.eod"
@@ -110,4 +114,4 @@ printf 'export: %s s, %s MB/s, peak memory %s MB\n' "$export_s" "$(rate "$bytes"
 printf 'import: %s s, %s MB/s, peak memory %s MB\n' "$import_s" "$(rate "$bytes" "$import_s")" \
     "$(mb $((import_kb * 1024)))"
 printf 'cp of the same size: %s s; export time / cp time: %s\n' "$cp_s" \
-    "$(awk -v e="$export_s" -v c="$cp_s" 'BEGIN { printf "%.1f", c > 0 ? e / c : 0 }')"
+    "$(awk -v e="$export_s" -v c="$cp_s" 'BEGIN { printf "%.1f", (c > 0 ? e / c : 0) }')"
