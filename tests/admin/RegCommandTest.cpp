@@ -71,6 +71,11 @@ struct SetCase
     const char* printed;
 };
 
+void PrintTo(const SetCase& sample, std::ostream* out)
+{
+    *out << (sample.name[0] ? sample.name : "Default");
+}
+
 class RegSetAndGet : public RegCommandTest, public testing::WithParamInterface<SetCase>
 {
 };
@@ -112,15 +117,25 @@ INSTANTIATE_TEST_SUITE_P(
         return info.param.name[0] ? std::string(info.param.name) : std::string("Default");
     });
 
-class RegRefusedCommandLine : public RegCommandTest,
-                              public testing::WithParamInterface<std::vector<const char*>>
+struct RefusedCase
+{
+    const char* name;
+    std::vector<const char*> arguments;
+};
+
+void PrintTo(const RefusedCase& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+
+class RegRefusedCommandLine : public RegCommandTest, public testing::WithParamInterface<RefusedCase>
 {
 };
 
 TEST_P(RegRefusedCommandLine, ExitsTwoWithHelpAndWritesNothing)
 {
     QStringList arguments;
-    for (const char* argument : GetParam())
+    for (const char* argument : GetParam().arguments)
         arguments << QString::fromUtf8(argument);
     const Outcome outcome = qeladmin(arguments);
     EXPECT_EQ(outcome.exitCode, 2);
@@ -129,31 +144,32 @@ TEST_P(RegRefusedCommandLine, ExitsTwoWithHelpAndWritesNothing)
     EXPECT_FALSE(QFile::exists(m_registry.storeFile()));
 }
 
-std::vector<const char*> setDword(const char* data)
+RefusedCase setValue(const char* name, const char* type, const char* data)
 {
-    return {"reg", "set", "HKLM\\SOFTWARE\\X", "N", "--type", "REG_DWORD", "--data", data};
+    return {name, {"reg", "set", "HKLM\\SOFTWARE\\X", "N", "--type", type, "--data", data}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
     RegCommand, RegRefusedCommandLine,
     testing::Values(
-        setDword("-5"), setDword("12a"), setDword(" 1"), setDword(""), setDword("0x"), setDword("4294967296"),
-        setDword("0x100000000"),
-        std::vector<const char*>{"reg", "set", "HKLM\\X", "N", "--type", "REG_BINARY", "--data", "abc"},
-        std::vector<const char*>{"reg", "set", "HKLM\\X", "N", "--type", "REG_BINARY", "--data", "zz"},
-        std::vector<const char*>{"reg", "set", "HKLM\\X", "N", "--type", "REG_MULTI_SZ", "--data", "a\n\nb"},
-        std::vector<const char*>{"reg", "set", "HKLM\\X", "N", "--type", "REG_QWORD", "--data", "1"},
-        std::vector<const char*>{"reg", "set", "HKLM\\X", "N", "--type", "REG_SZ"},
-        std::vector<const char*>{"reg", "set", "HKLM\\X", "N", "--type", "REG_SZ", "--data", "x", "--view",
-                                 "16"},
-        std::vector<const char*>{"reg", "set", "HKCU\\X", "N", "--type", "REG_SZ", "--data", "x"},
-        std::vector<const char*>{"reg", "set", "HKLM\\X\\", "N", "--type", "REG_SZ", "--data", "x"},
-        std::vector<const char*>{"reg", "set", "HKLM\\X", "--type", "REG_SZ", "--data", "x"},
-        std::vector<const char*>{"reg", "get", "HKLM\\X", "N", "extra"},
-        std::vector<const char*>{"reg", "get", "HKLM\\X", "N", "--bogus"},
-        std::vector<const char*>{"reg", "delete", "HKLM"}, std::vector<const char*>{"reg", "list"},
-        std::vector<const char*>{"reg"}, std::vector<const char*>{"reg", "bogus"}, std::vector<const char*>{},
-        std::vector<const char*>{"bogus"}));
+        setValue("NegativeDword", "REG_DWORD", "-5"), setValue("JunkDword", "REG_DWORD", "12a"),
+        setValue("BlankDword", "REG_DWORD", " 1"), setValue("EmptyDword", "REG_DWORD", ""),
+        setValue("HexPrefixAlone", "REG_DWORD", "0x"), setValue("DwordTooLarge", "REG_DWORD", "4294967296"),
+        setValue("HexDwordTooLarge", "REG_DWORD", "0x100000000"), setValue("OddHex", "REG_BINARY", "abc"),
+        setValue("NotHex", "REG_BINARY", "zz"), setValue("EmptyString", "REG_MULTI_SZ", "a\n\nb"),
+        setValue("UnknownType", "REG_QWORD", "1"),
+        RefusedCase{"NoData", {"reg", "set", "HKLM\\X", "N", "--type", "REG_SZ"}},
+        RefusedCase{"UnknownView",
+                    {"reg", "set", "HKLM\\X", "N", "--type", "REG_SZ", "--data", "x", "--view", "16"}},
+        RefusedCase{"UnknownRoot", {"reg", "set", "HKCU\\X", "N", "--type", "REG_SZ", "--data", "x"}},
+        RefusedCase{"EmptyKeyName", {"reg", "set", "HKLM\\X\\", "N", "--type", "REG_SZ", "--data", "x"}},
+        RefusedCase{"NoName", {"reg", "set", "HKLM\\X", "--type", "REG_SZ", "--data", "x"}},
+        RefusedCase{"ExtraArgument", {"reg", "get", "HKLM\\X", "N", "extra"}},
+        RefusedCase{"UnknownOption", {"reg", "get", "HKLM\\X", "N", "--bogus"}},
+        RefusedCase{"DeleteRoot", {"reg", "delete", "HKLM"}}, RefusedCase{"NoKey", {"reg", "list"}},
+        RefusedCase{"NoAction", {"reg"}}, RefusedCase{"UnknownAction", {"reg", "bogus"}},
+        RefusedCase{"NoCommand", {}}, RefusedCase{"UnknownCommand", {"bogus"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RegCommandTest, HelpIsAskedForAndExitsZero)
 {

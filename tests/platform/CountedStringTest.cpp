@@ -55,6 +55,11 @@ struct MalformedCase
     CountedRead expected;
 };
 
+void PrintTo(const MalformedCase& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+
 class MalformedCountedString : public testing::TestWithParam<std::tuple<MalformedCase, bool>>
 {
 };

@@ -24,6 +24,11 @@ struct AdministratorCase
     bool administrator;
 };
 
+void PrintTo(const AdministratorCase& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+
 class IsAdministratorTable : public testing::TestWithParam<AdministratorCase>
 {
 };

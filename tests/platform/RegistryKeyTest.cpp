@@ -108,6 +108,11 @@ struct StoredValue
     QByteArray data;
 };
 
+void PrintTo(const StoredValue& value, std::ostream* out)
+{
+    *out << (value.name[0] ? value.name : "Default");
+}
+
 class RegistryValueTypes : public RegistryKeyTest, public testing::WithParamInterface<StoredValue>
 {
 };

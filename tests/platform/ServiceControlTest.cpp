@@ -69,6 +69,11 @@ struct StateCase
     State expected;
 };
 
+void PrintTo(const StateCase& sample, std::ostream* out)
+{
+    *out << '"' << sample.activeState << "\" exit " << sample.exitCode;
+}
+
 class ServiceControlStates : public ServiceControlTest, public testing::WithParamInterface<StateCase>
 {
 };
