@@ -1,5 +1,6 @@
 #include "RegCommand.h"
 
+#include "CommandHelp.h"
 #include "Registry.h"
 #include "RegistryKey.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 using platform::RegistryKey;
 using platform::RegStatus;
-
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
 
 constexpr QChar kSeparator = u'\\';
 constexpr char kMachinePrefix[] = "HKLM";
@@ -157,49 +154,38 @@ std::optional<KeyArgument> keyArgument(const QString& text)
     return std::nullopt;
 }
 
-// One run of an action: its parser and what it was given.
+// One run of an action: its parser, for the help that goes with a usage error.
 class Invocation
 {
 public:
-    Invocation(const QString& action, QCommandLineParser& parser) : m_action(action), m_parser(parser) {}
-
-    int usageError(const QString& problem) const
+    Invocation(const QString& action, const QCommandLineParser& parser)
+        : m_command(QStringLiteral("qeladmin reg ") + action), m_parser(parser)
     {
-        QTextStream(stderr) << prefix() << problem << '\n' << helpText();
-        return kUsageError;
     }
 
-    QString helpText() const
-    {
-        // Qt names the executable by the path it was started with; the action is what the user typed.
-        QString text = m_parser.helpText();
-        const QString qtUsage = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
-        if (text.startsWith(qtUsage))
-            text.replace(0, qtUsage.size(), QStringLiteral("Usage: qeladmin reg ") + m_action);
-        return text;
-    }
+    const QString& command() const { return m_command; }
+
+    int usageError(const QString& problem) const { return admin::usageError(m_parser, m_command, problem); }
 
     // The outcome of a registry call as an exit status, with a message for a failure. An invalid
     // argument is a key path or value name that the registry cannot take: a usage error.
     int report(RegStatus status, const QString& what, const QString& explanation = QString()) const
     {
         if (status == RegStatus::Ok)
-            return kOk;
+            return kExitOk;
         if (status == RegStatus::InvalidArgument)
             return usageError(what +
                               QStringLiteral(": names are separated by single \\, a key name has at most "
                                              "255 characters and a value name 16383"));
-        QTextStream(stderr) << prefix() << what << ": " << platform::regStatusText(status)
+        QTextStream(stderr) << m_command << ": " << what << ": " << platform::regStatusText(status)
                             << (explanation.isEmpty() ? QString() : QStringLiteral(" (") + explanation + u')')
                             << '\n';
-        return kFailed;
+        return kExitFailed;
     }
 
-    QString prefix() const { return QStringLiteral("qeladmin reg ") + m_action + QStringLiteral(": "); }
-
 private:
-    QString m_action;
-    QCommandLineParser& m_parser;
+    QString m_command;
+    const QCommandLineParser& m_parser;
 };
 
 QString storeExplanation(RegStatus status, const platform::Registry& registry)
@@ -235,7 +221,7 @@ int runGet(const Request& request)
     if (status != RegStatus::Ok)
         return request.invocation.report(status, request.keyText + QStringLiteral(" value \"") + name + u'"');
     QTextStream(stdout) << dataText(type, data, QStringLiteral("\n")) << '\n';
-    return kOk;
+    return kExitOk;
 }
 
 int runSet(const Request& request)
@@ -296,7 +282,7 @@ int runList(const Request& request)
     for (std::uint32_t i = 0; key.enumValue(i, &name, &type, &data) == RegStatus::Ok; ++i)
         out << name << '\t' << typeName(type) << '\t'
             << dataText(type, data, QLatin1String(kListMultiSeparator)) << '\n';
-    return kOk;
+    return kExitOk;
 }
 
 struct Action
@@ -325,14 +311,15 @@ constexpr Action kActions[] = {
      0, 0, false, runList},
 };
 
-void printOverview(QTextStream& out)
+QString overview()
 {
-    out << "Usage: qeladmin reg ACTION KEY [ARGUMENTS] [--view 32|64]\n"
-           "Reads and writes the registry store of QEL_HOME. KEY begins with HKLM\\ or HKCR\\.\n\n"
-           "Actions:\n";
+    QString text =
+        QStringLiteral("Usage: qeladmin reg ACTION KEY [ARGUMENTS] [--view 32|64]\n"
+                       "Reads and writes the registry store of QEL_HOME. KEY begins with HKLM\\ or "
+                       "HKCR\\.\n\nActions:\n");
     for (const Action& action : kActions)
-        out << "  " << action.name << "\n";
-    out << "\n\"qeladmin reg ACTION --help\" describes an action.\n";
+        text += QStringLiteral("  ") + QLatin1String(action.name) + u'\n';
+    return text + QStringLiteral("\n\"qeladmin reg ACTION --help\" describes an action.\n");
 }
 
 const Action* findAction(const QString& name)
@@ -348,8 +335,7 @@ int runAction(const Action& action, const QStringList& args)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(action.description));
-    const QCommandLineOption help({QStringLiteral("?"), QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help."));
+    const QCommandLineOption help = helpOption();
     const QCommandLineOption view(QStringLiteral("view"), QStringLiteral("The registry view: 32 or 64."),
                                   QStringLiteral("32|64"));
     const QCommandLineOption type(
@@ -369,8 +355,8 @@ int runAction(const Action& action, const QStringList& args)
     if (!parser.parse(QStringList{QCoreApplication::arguments().constFirst()} + args))
         return invocation.usageError(parser.errorText());
     if (parser.isSet(help)) {
-        QTextStream(stdout) << invocation.helpText();
-        return kOk;
+        QTextStream(stdout) << helpText(parser, invocation.command());
+        return kExitOk;
     }
     const QStringList positional = parser.positionalArguments();
     const qsizetype names = positional.size() - 1;
@@ -408,16 +394,7 @@ int runRegCommand(const QStringList& args)
     const QString actionName = args.value(0);
     if (const Action* action = findAction(actionName))
         return runAction(*action, args.mid(1));
-    const bool helpAsked = actionName == QLatin1String("--help") || actionName == QLatin1String("-h") ||
-                           actionName == QLatin1String("-?");
-    QTextStream out(helpAsked ? stdout : stderr);
-    if (!helpAsked)
-        out << "qeladmin reg: "
-            << (actionName.isEmpty() ? QStringLiteral("an action is required")
-                                     : QStringLiteral("unknown action \"%1\"").arg(actionName))
-            << '\n';
-    printOverview(out);
-    return helpAsked ? kOk : kUsageError;
+    return answerUnknown(QStringLiteral("qeladmin reg"), QStringLiteral("action"), actionName, overview());
 }
 
 } // namespace qel::admin
