@@ -22,16 +22,10 @@ constexpr qsizetype kDwordBytes = sizeof(std::uint32_t);
 constexpr std::array<std::uint32_t, 6> kKnownTypes{RegNone,   RegSz,    RegExpandSz,
                                                    RegBinary, RegDword, RegMultiSz};
 
-RegView resolvedView(RegView view)
+// The row of a root in a view; Native is the view of this build.
+qint64 rootId(RegRoot root, RegView view)
 {
-    if (view != RegView::Native)
-        return view;
-    return sizeof(void*) == 8 ? RegView::View64 : RegView::View32;
-}
-
-qint64 rootId(RegRoot root, RegView resolved)
-{
-    const bool is64 = resolved == RegView::View64;
+    const bool is64 = view == RegView::Native ? sizeof(void*) == 8 : view == RegView::View64;
     if (root == RegRoot::LocalMachine)
         return is64 ? RegistryStore::kMachineRoot64 : RegistryStore::kMachineRoot32;
     return is64 ? RegistryStore::kClassesRoot64 : RegistryStore::kClassesRoot32;
@@ -122,9 +116,7 @@ RegStatus locate(const Registry& registry, qint64 base, const QString& path, boo
 struct RegistryKey::State
 {
     Registry registry;
-    RegRoot root;
-    RegView view;
-    qint64 id;
+    qint64 id;    // the key's row; it also fixes the view
     QString path; // from the root, in the case the keys were created with
     RegAccess access;
 };
@@ -167,25 +159,20 @@ RegStatus RegistryKey::reach(State base, const QString& path, RegAccess access, 
     }
     if (!base.path.isEmpty())
         stored.prepend(base.path);
-    key.m_state = std::make_unique<State>(
-        State{base.registry, base.root, base.view, id, stored.join(kSeparator), access});
+    key.m_state = std::make_unique<State>(State{base.registry, id, stored.join(kSeparator), access});
     return RegStatus::Ok;
 }
 
 RegStatus RegistryKey::open(const Registry& registry, RegRoot root, const QString& path, RegAccess access,
                             RegView view, RegistryKey& key)
 {
-    const RegView resolved = resolvedView(view);
-    return reach(State{registry, root, resolved, rootId(root, resolved), QString(), access}, path, access,
-                 false, key);
+    return reach(State{registry, rootId(root, view), QString(), access}, path, access, false, key);
 }
 
 RegStatus RegistryKey::create(const Registry& registry, RegRoot root, const QString& path, RegAccess access,
                               RegView view, RegistryKey& key)
 {
-    const RegView resolved = resolvedView(view);
-    return reach(State{registry, root, resolved, rootId(root, resolved), QString(), access}, path, access,
-                 true, key);
+    return reach(State{registry, rootId(root, view), QString(), access}, path, access, true, key);
 }
 
 RegStatus RegistryKey::openSubKey(const QString& path, RegAccess access, RegistryKey& key) const

@@ -89,7 +89,7 @@ RegistryStore::RegistryStore(const QString& storeFile, Mode mode)
     if (QFileInfo::exists(storeFile))
         m_open = openFile(mode);
     else if (mode == Mode::Read)
-        m_open = connect(QString::fromLatin1(kMemoryDatabase), kWriteOptions) && initialiseSchema();
+        m_open = connect(QString::fromLatin1(kMemoryDatabase), "") && initialiseSchema();
     else
         m_open = createFile() && openFile(mode);
 }
