@@ -12,14 +12,14 @@
 
 namespace {
 
-struct Run
+struct ProgramRun
 {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
-Run runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString())
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString())
 {
     QProcess process;
     process.setProgram(program);
@@ -37,12 +37,12 @@ Run runProgram(const QString& program, const QStringList& arguments, const QStri
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-Run qeltools(const QStringList& arguments, const QString& workingDir)
+ProgramRun qeltools(const QStringList& arguments, const QString& workingDir)
 {
     return runProgram(QStringLiteral(QELTOOLS_PATH), arguments, workingDir);
 }
 
-Run qeladmin(const QStringList& arguments)
+ProgramRun qeladmin(const QStringList& arguments)
 {
     return runProgram(QStringLiteral(QELADMIN_PATH), arguments);
 }
@@ -68,7 +68,7 @@ protected:
         for (const char* database : {"Plant", "Backup"})
             ASSERT_EQ(qeladmin({"eo", "create", "--database", database}).exitCode, 0);
         ASSERT_EQ(qeladmin({"eo", "use", "--database", "Plant"}).exitCode, 0);
-        const Run load = qeladmin({"eo", "load", model});
+        const ProgramRun load = qeladmin({"eo", "load", model});
         ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
     }
 
@@ -85,7 +85,7 @@ protected:
 
 TEST_F(QelToolsCli, ExportImportAndGenerateEndToEnd)
 {
-    Run run = qeltools({"-e", "-l", "eotypelib", "-f", "eotypelib.eod"}, m_work);
+    ProgramRun run = qeltools({"-e", "-l", "eotypelib", "-f", "eotypelib.eod"}, m_work);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()); // success shows nothing
 
@@ -104,7 +104,7 @@ TEST_F(QelToolsCli, ExportImportAndGenerateEndToEnd)
     EXPECT_EQ(bytes.left(8), QByteArray::fromHex("0001020304050607"));
     EXPECT_EQ(bytes.mid(24, 4), QByteArray::fromHex("06000000"));
     EXPECT_EQ(bytes.mid(28, 12), QByteArray("B\0a\0c\0k\0u\0p\0", 12));
-    const Run registered =
+    const ProgramRun registered =
         qeladmin({"reg", "get", "HKCR\\Typelib\\{3F2504E0-4F89-11D3-9A0C-0305E82C3301}\\1.0\\0\\win32", ""});
     EXPECT_EQ(registered.out.trimmed(), eol.fileName());
 
@@ -116,11 +116,11 @@ TEST_F(QelToolsCli, ExportImportAndGenerateEndToEnd)
 TEST_F(QelToolsCli, FailuresAreReportedOnStandardErrorWithStatusOne)
 {
     ASSERT_EQ(qeltools({"-e", "-l", "eotypelib", "-f", "x.eod"}, m_work).exitCode, 0);
-    const Run again = qeltools({"-i", "-f", "x.eod"}, m_work); // into Plant, where it exists
+    const ProgramRun again = qeltools({"-i", "-f", "x.eod"}, m_work); // into Plant, where it exists
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_EQ(again.err.trimmed(), QStringLiteral("Import failed: Library already Exists"));
 
-    const Run missing = qeltools({"-e", "-l", "nosuchlib", "-f", "y.eod"}, m_work);
+    const ProgramRun missing = qeltools({"-e", "-l", "nosuchlib", "-f", "y.eod"}, m_work);
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.trimmed(), QStringLiteral("Export failed: Cannot Read the Library"));
     EXPECT_FALSE(QFile::exists(QDir(m_work).filePath(QStringLiteral("y.eod"))));
@@ -128,7 +128,7 @@ TEST_F(QelToolsCli, FailuresAreReportedOnStandardErrorWithStatusOne)
 
 TEST_F(QelToolsCli, HelpIsPrintedWithoutADisplay)
 {
-    const Run asked = qeltools({"-?"}, m_work);
+    const ProgramRun asked = qeltools({"-?"}, m_work);
     EXPECT_EQ(asked.exitCode, 0);
     EXPECT_TRUE(asked.out.contains(QStringLiteral("QelTools -e -l eotypelib -f eotypelib.eod")));
     EXPECT_EQ(qeltools({"-Z"}, m_work).exitCode, 2);
@@ -136,7 +136,7 @@ TEST_F(QelToolsCli, HelpIsPrintedWithoutADisplay)
 
 TEST_F(QelToolsCli, WindowWithoutADisplayExplainsItself)
 {
-    const Run run = qeltools({"-E"}, m_work);
+    const ProgramRun run = qeltools({"-E"}, m_work);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("display")));
 }
