@@ -22,6 +22,8 @@ namespace {
 
 const QSize kPageSize(640, 320);
 constexpr int kMargin = 7;
+// Rows as compact as a report list's: one line of text and a little air.
+constexpr int kRowPadding = 4;
 
 struct ColumnSpec
 {
@@ -81,6 +83,8 @@ void CRegistryPage::createList(NameEditing nameEditing)
         m_list->setColumnWidth(column, kColumns[column].width);
     }
     m_list->verticalHeader()->hide();
+    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + kRowPadding);
     m_list->setShowGrid(true);
     m_list->setWordWrap(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -10,7 +10,7 @@ namespace qel::registry {
 
 namespace {
 
-const QSize kDialogSize(340, 150);
+const QSize kDialogSize(340, 160);
 constexpr int kMargin = 10;
 constexpr int kLabelWidth = 85;
 constexpr int kFieldLeft = kMargin + kLabelWidth + 5;
