@@ -2,7 +2,7 @@
 #include "CServerRegistry.h"
 #include "DialogControl.h"
 #include "FakeSystemctl.h"
-#include "QStringPrinter.h"
+#include "PrintQString.h"
 #include "RecordingMessageService.h"
 #include "Registry.h"
 #include "RegistryKey.h"

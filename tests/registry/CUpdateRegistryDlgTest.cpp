@@ -1,6 +1,6 @@
 #include "CUpdateRegistryDlg.h"
 #include "DialogControl.h"
-#include "QStringPrinter.h"
+#include "PrintQString.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "RestartSecurityClientService.h"
 #include "FakeSystemctl.h"
-#include "QStringPrinter.h"
+#include "PrintQString.h"
 #include "ServiceControl.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "SettingWriter.h"
-#include "QStringPrinter.h"
+#include "PrintQString.h"
 #include "Registry.h"
 #include "RegistryKey.h"
 #include "TempQelHome.h"
