@@ -5,6 +5,7 @@
 #include "EoStore.h"
 #include "EolReference.h"
 
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -167,6 +168,13 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
     if (mode != AccessExport && mode != AccessImport)
         return fail(XoInvalidArgument, QStringLiteral("Unknown access mode %1").arg(mode));
     if (m_settings.database.isEmpty())
+        return XoOk;
+    // A database that does not exist holds no rules; the operation itself then reports it missing,
+    // which says more than "access denied" would. One that exists but cannot be read refuses.
+    EoLocation location;
+    if (xoSucceeded(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, location,
+                                        m_lastError)) &&
+        !QFileInfo::exists(location.filePath()))
         return XoOk;
     EoStore store;
     if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))

@@ -260,10 +260,19 @@ TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesButFailsOnAnUnreadableDatabas
     EXPECT_EQ(
         bare.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"), XoManager::AccessExport),
         XoOk);
+    // A database that does not exist has no rules: the caller's next step reports it missing.
     ASSERT_TRUE(admin().use(QStringLiteral("SQLite"), QString(), QStringLiteral("gone")));
-    XoManager missing = manager();
-    EXPECT_LT(missing.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
-                                  XoManager::AccessExport),
+    EXPECT_EQ(manager().QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
+                                    XoManager::AccessExport),
+              XoOk);
+    // One that exists but cannot be read is no grant.
+    QFile junk(m_home.filePath(QStringLiteral("eo/junk.eodb")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not an EO database");
+    junk.close();
+    ASSERT_TRUE(admin().use(QStringLiteral("SQLite"), QString(), QStringLiteral("junk")));
+    EXPECT_LT(manager().QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
+                                    XoManager::AccessExport),
               0);
 }
 
