@@ -1,5 +1,6 @@
 #include "EoCommand.h"
 
+#include "CommandHelp.h"
 #include "EoAdmin.h"
 #include "Registry.h"
 #include "StatusSink.h"
@@ -13,10 +14,6 @@
 namespace qel::admin {
 
 namespace {
-
-constexpr int kOk = 0;
-constexpr int kFailed = 1;
-constexpr int kUsageError = 2;
 
 constexpr char kModeExport[] = "export";
 constexpr char kModeImport[] = "import";
@@ -63,7 +60,7 @@ QString option(const Invocation& invocation, const char* name)
 
 int outcome(bool succeeded)
 {
-    return succeeded ? kOk : kFailed;
+    return succeeded ? kExitOk : kExitFailed;
 }
 
 int runCreate(const Invocation& run)
@@ -82,7 +79,7 @@ int runLoad(const Invocation& run)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         QTextStream(stderr) << "qeladmin eo load: cannot read " << path << ": " << file.errorString() << '\n';
-        return kFailed;
+        return kExitFailed;
     }
     return outcome(run.admin.load(run.server, run.database, file.readAll()));
 }
@@ -91,13 +88,13 @@ int runDump(const Invocation& run)
 {
     QByteArray json;
     if (!run.admin.dump(run.server, run.database, json))
-        return kFailed;
+        return kExitFailed;
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly) || out.write(json) != json.size() || !out.flush()) {
         QTextStream(stderr) << "qeladmin eo dump: cannot write to standard output\n";
-        return kFailed;
+        return kExitFailed;
     }
-    return kOk;
+    return kExitOk;
 }
 
 int runDeny(const Invocation& run)
@@ -108,7 +105,7 @@ int runDeny(const Invocation& run)
                                                             : 0;
     if (access == 0) {
         QTextStream(stderr) << "qeladmin eo deny: --mode must be export or import\n";
-        return kUsageError;
+        return kExitUsageError;
     }
     return outcome(
         run.admin.deny(run.server, run.database, option(run, "user"), option(run, "library"), access));
@@ -129,29 +126,26 @@ constexpr Action kActions[] = {
     {"deny", "Denies a user the export or the import of a library.", TakesAccessRule, runDeny},
 };
 
-QString helpText(const Action& action, const QCommandLineParser& parser)
-{
-    // Qt names the executable by the path it was started with; the action is what the user typed.
-    QString text = parser.helpText();
-    const QString qtUsage = QStringLiteral("Usage: ") + QCoreApplication::arguments().constFirst();
-    if (text.startsWith(qtUsage))
-        text.replace(0, qtUsage.size(), QStringLiteral("Usage: qeladmin eo ") + QLatin1String(action.name));
-    return text;
-}
+constexpr char kCommand[] = "qeladmin eo";
 
-int usageError(const Action& action, const QCommandLineParser& parser, const QString& problem)
+QString overview()
 {
-    QTextStream(stderr) << "qeladmin eo " << action.name << ": " << problem << '\n'
-                        << helpText(action, parser);
-    return kUsageError;
+    QString text =
+        QStringLiteral("Usage: qeladmin eo ACTION [--database NAME [--server S]] [ARGUMENTS]\n"
+                       "Administers the EO databases of QEL_HOME. Without --database the machine's "
+                       "current EO database is meant.\n\n"
+                       "Actions:\n");
+    for (const Action& action : kActions)
+        text += QStringLiteral("  ") + QLatin1String(action.name) + u'\n';
+    return text + QStringLiteral("\n\"qeladmin eo ACTION --help\" describes an action.\n");
 }
 
 int runAction(const Action& action, const QStringList& args)
 {
+    const QString command = QLatin1String(kCommand) + u' ' + QLatin1String(action.name);
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromLatin1(action.description));
-    const QCommandLineOption help({QStringLiteral("?"), QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("Displays this help."));
+    const QCommandLineOption help = helpOption();
     const QCommandLineOption database(QStringLiteral("database"),
                                       (action.takes & NeedsDatabase)
                                           ? QStringLiteral("The EO database.")
@@ -175,37 +169,26 @@ int runAction(const Action& action, const QStringList& args)
         parser.addPositionalArgument(QStringLiteral("FILE.json"), QStringLiteral("The libraries to add."));
 
     if (!parser.parse(QStringList{QCoreApplication::arguments().constFirst()} + args))
-        return usageError(action, parser, parser.errorText());
+        return usageError(parser, command, parser.errorText());
     if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(action, parser);
-        return kOk;
+        QTextStream(stdout) << helpText(parser, command);
+        return kExitOk;
     }
     const qsizetype files = (action.takes & TakesFile) ? 1 : 0;
     if (parser.positionalArguments().size() != files)
-        return usageError(action, parser, QStringLiteral("wrong number of arguments"));
+        return usageError(parser, command, QStringLiteral("wrong number of arguments"));
     if ((action.takes & NeedsDatabase) && !parser.isSet(database))
-        return usageError(action, parser, QStringLiteral("--database is required"));
+        return usageError(parser, command, QStringLiteral("--database is required"));
     if (parser.isSet(server) && !parser.isSet(database))
-        return usageError(action, parser, QStringLiteral("--server needs --database"));
+        return usageError(parser, command, QStringLiteral("--server needs --database"));
     if ((action.takes & TakesAccessRule) &&
         !(parser.isSet(QStringLiteral("user")) && parser.isSet(QStringLiteral("library")) &&
           parser.isSet(QStringLiteral("mode"))))
-        return usageError(action, parser, QStringLiteral("--user, --library and --mode are required"));
+        return usageError(parser, command, QStringLiteral("--user, --library and --mode are required"));
 
-    StderrSink sink(QStringLiteral("qeladmin eo %1: ").arg(QLatin1String(action.name)));
+    StderrSink sink(command + QStringLiteral(": "));
     objectmodel::EoAdmin admin(platform::Registry::machine(), sink);
     return action.run(Invocation{parser, admin, parser.value(server), parser.value(database)});
-}
-
-void printOverview(QTextStream& out)
-{
-    out << "Usage: qeladmin eo ACTION [--database NAME [--server S]] [ARGUMENTS]\n"
-           "Administers the EO databases of QEL_HOME. Without --database the machine's current EO "
-           "database is meant.\n\n"
-           "Actions:\n";
-    for (const Action& action : kActions)
-        out << "  " << action.name << "\n";
-    out << "\n\"qeladmin eo ACTION --help\" describes an action.\n";
 }
 
 } // namespace
@@ -217,16 +200,12 @@ int runEoCommand(const QStringList& args)
         if (actionName == QLatin1String(action.name))
             return runAction(action, args.mid(1));
     }
-    const bool helpAsked = actionName == QLatin1String("--help") || actionName == QLatin1String("-h") ||
-                           actionName == QLatin1String("-?");
-    QTextStream out(helpAsked ? stdout : stderr);
-    if (!helpAsked)
-        out << "qeladmin eo: "
-            << (actionName.isEmpty() ? QStringLiteral("an action is required")
-                                     : QStringLiteral("unknown action \"%1\"").arg(actionName))
-            << '\n';
-    printOverview(out);
-    return helpAsked ? kOk : kUsageError;
+    // eo words a missing action its own way; everything else is answered as for any command.
+    if (actionName.isEmpty()) {
+        QTextStream(stderr) << kCommand << ": an action is required\n" << overview();
+        return kExitUsageError;
+    }
+    return answerUnknown(QLatin1String(kCommand), QStringLiteral("action"), actionName, overview());
 }
 
 } // namespace qel::admin
