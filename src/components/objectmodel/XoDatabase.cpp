@@ -80,11 +80,9 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
         return result;
 
     EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    std::optional<EoTransaction> transaction;
+    if (const XoResult result = openForWriting(store, transaction); xoFailed(result))
         return result;
-    EoTransaction transaction(store);
-    if (xoFailed(transaction.started()))
-        return fail(XoFailed, store.lastError());
     std::optional<EoLibraryRow> byName;
     std::optional<EoLibraryRow> byGuid;
     if (xoFailed(store.findLibraryByName(libraryName, byName)) ||
@@ -102,7 +100,7 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
     library.textA = textA;
     library.textB = textB;
     library.number = number;
-    if (xoFailed(store.insertLibrary(library, types)) || xoFailed(transaction.commit()))
+    if (xoFailed(store.insertLibrary(library, types)) || xoFailed(transaction->commit()))
         return fail(XoFailed, store.lastError());
     return XoOk;
 }
@@ -178,11 +176,9 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
         return result;
 
     EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    std::optional<EoTransaction> transaction;
+    if (const XoResult result = openForWriting(store, transaction); xoFailed(result))
         return result;
-    EoTransaction transaction(store);
-    if (xoFailed(transaction.started()))
-        return fail(XoFailed, store.lastError());
     ResolvedKey resolved;
     if (const XoResult result = resolveNew(store, pending.key, resolved); xoFailed(result))
         return result;
@@ -196,7 +192,7 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
     topLevel.textA = pending.textA;
     topLevel.textB = pending.textB;
     topLevel.partCount = pending.partCount;
-    if (xoFailed(store.insertTopLevel(topLevel, parts)) || xoFailed(transaction.commit()))
+    if (xoFailed(store.insertTopLevel(topLevel, parts)) || xoFailed(transaction->commit()))
         return fail(XoFailed, store.lastError());
     created = makeTopLevel(topLevel);
     return XoOk;
@@ -207,11 +203,9 @@ XoResult XoDatabase::ExtendTopLevel(const QString& textA, const QString& library
 {
     Q_UNUSED(textA);
     EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    std::optional<EoTransaction> transaction;
+    if (const XoResult result = openForWriting(store, transaction); xoFailed(result))
         return result;
-    EoTransaction transaction(store);
-    if (xoFailed(transaction.started()))
-        return fail(XoFailed, store.lastError());
     ResolvedKey resolved;
     if (const XoResult result = resolve(store, TopLevelKey{libraryGuidText, typeId, name}, resolved);
         xoFailed(result))
@@ -224,7 +218,7 @@ XoResult XoDatabase::ExtendTopLevel(const QString& textA, const QString& library
         return fail(XoInvalidArgument,
                     QStringLiteral("%1 more parts would overflow the PartCount %2").arg(count).arg(oldCount));
     if (xoFailed(store.setPartCount(resolved.topLevel->rowId, oldCount + count)) ||
-        xoFailed(transaction.commit()))
+        xoFailed(transaction->commit()))
         return fail(XoFailed, store.lastError());
     first = oldCount;
     return XoOk;
@@ -252,6 +246,16 @@ XoResult XoDatabase::openStore(EoStore& store)
         return fail(XoWrongState, QStringLiteral("No EO database was set with SetDBParams"));
     if (const XoResult result = store.open(*m_location, m_waitMs); xoFailed(result))
         return fail(result, store.lastError());
+    return XoOk;
+}
+
+XoResult XoDatabase::openForWriting(EoStore& store, std::optional<EoTransaction>& transaction)
+{
+    if (const XoResult result = openStore(store); xoFailed(result))
+        return result;
+    transaction.emplace(store);
+    if (xoFailed(transaction->started()))
+        return fail(XoFailed, store.lastError());
     return XoOk;
 }
 

@@ -16,6 +16,7 @@
 namespace qel::objectmodel {
 
 class EoStore;
+class EoTransaction;
 
 // Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first;
 // every other call opens the database and closes it again, and writes in one transaction.
@@ -89,6 +90,9 @@ private:
     struct ResolvedKey;
 
     XoResult openStore(EoStore& store);
+    // openStore() and a write transaction on it. The caller declares the transaction after the
+    // store, so that an uncommitted one is rolled back while the store is still open.
+    XoResult openForWriting(EoStore& store, std::optional<EoTransaction>& transaction);
     // Finds the library and type a TopLevel key names, and the TopLevel when it exists.
     XoResult resolve(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved);
     // resolve() for a TopLevel that is about to be created: it must not exist yet.
