@@ -42,16 +42,7 @@ protected:
     {
         EXPECT_EQ(qeladmin({"create", "--database", "plant"}).exitCode, 0);
         EXPECT_EQ(qeladmin({"use", "--database", "plant"}).exitCode, 0);
-        EXPECT_EQ(qeladmin({"load", write("model.json", kModel)}).exitCode, 0);
-    }
-
-    QString write(const QString& name, const QByteArray& bytes)
-    {
-        const QString path = m_home.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
+        EXPECT_EQ(qeladmin({"load", m_home.writeFile("model.json", kModel)}).exitCode, 0);
     }
 
     qel::test::TempQelHome m_home;
@@ -93,7 +84,8 @@ TEST_F(EoCommandTest, ADumpLoadsIntoAnotherDatabaseAsItWas)
     const QString folder = m_home.filePath("remote");
     ASSERT_TRUE(QDir().mkpath(folder));
     ASSERT_EQ(qeladmin({"create", "--database", "copy", "--server", folder}).exitCode, 0);
-    ASSERT_EQ(qeladmin({"load", "--database", "copy", "--server", folder, write("dump.json", original.out)})
+    ASSERT_EQ(qeladmin({"load", "--database", "copy", "--server", folder,
+                        m_home.writeFile("dump.json", original.out)})
                   .exitCode,
               0);
     const Outcome copy = qeladmin({"dump", "--database", "copy", "--server", folder});
@@ -113,7 +105,7 @@ TEST_F(EoCommandTest, ARefusedLoadExitsWithOneNamesTheProblemAndStoresNothing)
         {R"({"libraries":[{"name":"New","topLevels":[{"type":"Pump","name":"x"}]}]})", "no type \"Pump\""},
     };
     for (const auto& c : cases) {
-        const Outcome run = qeladmin({"load", write("bad.json", c.json)});
+        const Outcome run = qeladmin({"load", m_home.writeFile("bad.json", c.json)});
         EXPECT_EQ(run.exitCode, 1) << c.messagePart;
         EXPECT_TRUE(run.err.contains(c.messagePart)) << run.err.toStdString();
     }

@@ -17,6 +17,9 @@ public:
 
     QString path() const { return m_dir.path(); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
+    // Writes `bytes` to the file `name` in the folder and gives its path; a file that cannot be
+    // opened fails the test.
+    QString writeFile(const QString& name, const QByteArray& bytes) const;
 
 private:
     QTemporaryDir m_dir;

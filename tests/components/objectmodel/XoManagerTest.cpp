@@ -42,15 +42,6 @@ protected:
             bytes.text(names->at(0)).text(names->at(1));
         return bytes.bytes();
     }
-
-    QString writeFile(const QString& fileName, const QByteArray& bytes)
-    {
-        const QString path = m_home.filePath(fileName);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
 };
 
 TEST_F(XoManagerTest, StartsOnTheCurrentDatabaseOfTheRegistry)
@@ -206,24 +197,24 @@ TEST_F(XoManagerTest, OpenLibraryFileUsesTheDatabaseTheFileNames)
         XoResult result;
         QString library;
     } cases[] = {
-        {"names in the file", writeFile("a.eol", eol(remote, QStringList{"other", folder})), 1, XoOk,
+        {"names in the file", m_home.writeFile("a.eol", eol(remote, QStringList{"other", folder})), 1, XoOk,
          "Remote-Lib"},
-        {"names ignored", writeFile("b.eol", eol(plantUnits, QStringList{"other", folder})), 0, XoOk,
+        {"names ignored", m_home.writeFile("b.eol", eol(plantUnits, QStringList{"other", folder})), 0, XoOk,
          "Plant-Units"},
-        {"no names: current database", writeFile("c.eol", eol(plantUnits, std::nullopt)), 1, XoOk,
+        {"no names: current database", m_home.writeFile("c.eol", eol(plantUnits, std::nullopt)), 1, XoOk,
          "Plant-Units"},
-        {"empty names: current database", writeFile("d.eol", eol(plantUnits, QStringList{"", ""})), 1, XoOk,
-         "Plant-Units"},
+        {"empty names: current database", m_home.writeFile("d.eol", eol(plantUnits, QStringList{"", ""})), 1,
+         XoOk, "Plant-Units"},
         {"library not in the named database",
-         writeFile("e.eol", eol(plantUnits, QStringList{"other", folder})), 1, XoNotFound, ""},
-        {"named database missing", writeFile("f.eol", eol(plantUnits, QStringList{"gone", folder})), 1,
+         m_home.writeFile("e.eol", eol(plantUnits, QStringList{"other", folder})), 1, XoNotFound, ""},
+        {"named database missing", m_home.writeFile("f.eol", eol(plantUnits, QStringList{"gone", folder})), 1,
          XoNoDatabase, ""},
         {"missing file", m_home.filePath("missing.eol"), 1, XoNotFound, ""},
-        {"no signature", writeFile("g.eol", QByteArray(8, 'x') + plantUnits), 1, XoMalformedData, ""},
-        {"truncated GUID", writeFile("h.eol", eol(plantUnits.left(10), std::nullopt)), 1, XoMalformedData,
-         ""},
-        {"truncated names", writeFile("i.eol", eol(remote, QStringList{"other", folder}).chopped(2)), 1,
+        {"no signature", m_home.writeFile("g.eol", QByteArray(8, 'x') + plantUnits), 1, XoMalformedData, ""},
+        {"truncated GUID", m_home.writeFile("h.eol", eol(plantUnits.left(10), std::nullopt)), 1,
          XoMalformedData, ""},
+        {"truncated names", m_home.writeFile("i.eol", eol(remote, QStringList{"other", folder}).chopped(2)),
+         1, XoMalformedData, ""},
     };
     for (const auto& c : cases) {
         XoManager eo = manager();
