@@ -24,7 +24,7 @@ done
 
 # QelTools reads every '-' as the start of an option, also inside a path: keep the paths free of it.
 work=$(mktemp -d /tmp/eo_library_bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
 export QEL_HOME=$work/home
 mkdir -p "$QEL_HOME/eo"
 
@@ -107,11 +107,18 @@ head -c "$bytes" /dev/urandom >"$work/plain.bin"
 sync
 measure cp "$work/plain.bin" "$work/copy.bin"
 cp_s=$ELAPSED
+# cp copies inside the kernel (copy_file_range) where it can; a program that writes its own bytes
+# pays for write(2). dd with one large block is that plain user-space baseline.
+sync
+measure dd if="$work/plain.bin" of="$work/dd.bin" bs=64M status=none
+dd_s=$ELAPSED
 
 echo "library: $TYPES types, definitions about $TOTAL_MB MB, .eod file $(mb "$bytes") MB"
 printf 'export: %s s, %s MB/s, peak memory %s MB\n' "$export_s" "$(rate "$bytes" "$export_s")" \
     "$(mb $((export_kb * 1024)))"
 printf 'import: %s s, %s MB/s, peak memory %s MB\n' "$import_s" "$(rate "$bytes" "$import_s")" \
     "$(mb $((import_kb * 1024)))"
-printf 'cp of the same size: %s s; export time / cp time: %s\n' "$cp_s" \
-    "$(awk -v e="$export_s" -v c="$cp_s" 'BEGIN { printf "%.1f", (c > 0 ? e / c : 0) }')"
+ratio() { awk -v e="$1" -v c="$2" 'BEGIN { printf "%.1f", (c > 0 ? e / c : 0) }'; }
+printf 'cp of the same size: %s s; export time / cp time: %s\n' "$cp_s" "$(ratio "$export_s" "$cp_s")"
+printf 'dd (read + write(2)) of the same size: %s s; export time / dd time: %s\n' "$dd_s" \
+    "$(ratio "$export_s" "$dd_s")"
