@@ -65,9 +65,9 @@ int CXoToolsApp::InitInstance(const QString& commandLine, StartupUi& ui)
         return ExitFailure;
     }
     if (commandLine.trimmed().isEmpty() && !m_privileges.isRoot()) {
-        // The elevated copy opens the window; this one ends either way.
-        m_privileges.relaunchElevated(QString::fromLatin1(kElevatedArgument));
-        return ExitSuccess;
+        // The elevated copy opens the window; this one ends either way, silently, but its status
+        // tells whether the copy could be started.
+        return m_privileges.relaunchElevated(QString::fromLatin1(kElevatedArgument)) ? ExitSuccess : ExitFailure;
     }
 
     const CommandLineOptions options = ScanCommandLine(commandLine);

@@ -3,17 +3,43 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QStringList>
 
+#include <cstdio>
+#include <exception>
 #include <memory>
 #include <unistd.h>
 
 namespace {
 
-bool hasDisplay()
+bool isHeadlessPlatform(const QString& platform)
 {
-    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY")
-           || qgetenv("QT_QPA_PLATFORM") == "offscreen";
+    return platform == QLatin1String("offscreen") || platform == QLatin1String("minimal");
+}
+
+// A display is named, and no headless platform was asked for.
+bool displayNamed()
+{
+    return (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+           && !isHeadlessPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"));
+}
+
+// The GUI application when the run wants the window system and a display is named; `windowed` tells
+// whether one could really be reached. A stale DISPLAY (an SSH session, say) falls back to the
+// terminal instead of ending the program.
+std::unique_ptr<QCoreApplication> startApplication(int& argc, char** argv, bool wantsWindowSystem, bool& windowed)
+{
+    windowed = false;
+    if (!wantsWindowSystem || !displayNamed())
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "xcb;wayland;offscreen");
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qpa.*=false"));
+    }
+    auto application = std::make_unique<QApplication>(argc, argv);
+    windowed = !isHeadlessPlatform(QGuiApplication::platformName());
+    return application;
 }
 
 // The text after the program name, as the scan expects it: the arguments joined by blanks.
@@ -34,19 +60,20 @@ int main(int argc, char** argv)
     const QString commandLine = commandLineText(argc, argv);
     // One-shot actions never need a window: only the window, the help and message boxes (a display
     // but no terminal) start the GUI application.
-    const StartupPlan plan = DecideStartupAction(ScanCommandLine(commandLine));
+    const StartupAction action = DecideStartupAction(ScanCommandLine(commandLine)).action;
     const bool noTerminal = !isatty(STDERR_FILENO);
-    const bool windowed = hasDisplay()
-                          && (plan.action == StartupAction::MainWindow || plan.action == StartupAction::Help || noTerminal);
-
-    std::unique_ptr<QCoreApplication> application;
-    if (windowed)
-        application = std::make_unique<QApplication>(argc, argv);
-    else
-        application = std::make_unique<QCoreApplication>(argc, argv);
+    bool windowed = false;
+    const auto application = startApplication(
+        argc, argv, action == StartupAction::MainWindow || action == StartupAction::Help || noTerminal, windowed);
     QCoreApplication::setApplicationName(QStringLiteral("QelTools"));
 
     QelStartupUi ui(windowed, noTerminal);
     CXoToolsApp app(qel::platform::Registry::machine());
-    return app.InitInstance(commandLine, ui);
+    try {
+        return app.InitInstance(commandLine, ui);
+    } catch (const std::exception& error) {
+        // Whatever escaped an action ends the run in order, never as a crash.
+        std::fprintf(stderr, "QelTools stopped: %s\n", error.what());
+        return ExitFailure;
+    }
 }

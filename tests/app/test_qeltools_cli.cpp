@@ -6,9 +6,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -19,7 +22,9 @@ struct ProgramRun
     QString err;
 };
 
-ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString())
+// `environment` adds to (or, with an empty value, clears) the variables of the run.
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString(),
+                      const QMap<QString, QString>& overrides = {})
 {
     QProcess process;
     process.setProgram(program);
@@ -30,16 +35,19 @@ ProgramRun runProgram(const QString& program, const QStringList& arguments, cons
     environment.remove(QStringLiteral("DISPLAY"));
     environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    for (auto it = overrides.begin(); it != overrides.end(); ++it)
+        environment.insert(it.key(), it.value());
     process.setProcessEnvironment(environment);
     process.start();
-    process.waitForFinished(60000);
+    process.waitForFinished(30000);
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-ProgramRun qeltools(const QStringList& arguments, const QString& workingDir)
+ProgramRun qeltools(const QStringList& arguments, const QString& workingDir,
+                    const QMap<QString, QString>& overrides = {})
 {
-    return runProgram(QStringLiteral(QELTOOLS_PATH), arguments, workingDir);
+    return runProgram(QStringLiteral(QELTOOLS_PATH), arguments, workingDir, overrides);
 }
 
 ProgramRun qeladmin(const QStringList& arguments)
@@ -139,4 +147,29 @@ TEST_F(QelToolsCli, WindowWithoutADisplayExplainsItself)
     const ProgramRun run = qeltools({"-E"}, m_work);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("display")));
+}
+
+// Without a terminal the outcome would go to a message box; a display that is empty, unreachable or
+// headless must fall back to standard error (and the help to standard output), never hang or abort.
+TEST_F(QelToolsCli, UnusableDisplaysFallBackToTheTerminal)
+{
+    const QList<QMap<QString, QString>> displays{{{QStringLiteral("DISPLAY"), QString()}},
+                                                 {{QStringLiteral("DISPLAY"), QStringLiteral(":77")}},
+                                                 {{QStringLiteral("DISPLAY"), QStringLiteral(":77")},
+                                                  {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}};
+    for (const auto& display : displays) {
+        SCOPED_TRACE(display.value(QStringLiteral("DISPLAY")).toStdString() + " " +
+                     display.value(QStringLiteral("QT_QPA_PLATFORM")).toStdString());
+        const ProgramRun failed = qeltools({"-e", "-l", "nosuchlib", "-f", "y.eod"}, m_work, display);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_TRUE(failed.err.contains(QStringLiteral("Export failed: Cannot Read the Library")));
+        const ProgramRun help = qeltools({"-?"}, m_work, display);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_TRUE(help.out.contains(QStringLiteral("QelTools -E")));
+        if (geteuid() != 0)
+            continue; // others would be relaunched through pkexec
+        const ProgramRun window = qeltools({}, m_work, display);
+        EXPECT_EQ(window.exitCode, 1);
+        EXPECT_TRUE(window.err.contains(QStringLiteral("display")));
+    }
 }
