@@ -31,13 +31,10 @@ bool ReadEolGuid(const QString& path, QUuid& guid)
 bool GenerateEolFile(const platform::Registry& registry, const QString& path, const QUuid& guid,
                      const QString& server, const QString& database, bool writeNames)
 {
-    // The old file stood for a type library of its own; that registration goes, even for the same GUID.
+    // The old file stood for a type library of its own; that registration goes, even for the same GUID,
+    // but only once the new file is in place: a failed write leaves the old file and its registration.
     QUuid oldGuid;
-    if (ReadEolGuid(path, oldGuid)) {
-        platform::RegistryKey typelib;
-        openTypelibKey(registry, typelib);
-        UnregisterTypeLib(&typelib, platform::guidToText(oldGuid), false);
-    }
+    const bool replacesEolFile = ReadEolGuid(path, oldGuid);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -52,6 +49,11 @@ bool GenerateEolFile(const platform::Registry& registry, const QString& path, co
     if (!written || !file.flush() || !file.commit())
         return false;
 
+    if (replacesEolFile) {
+        platform::RegistryKey typelib;
+        openTypelibKey(registry, typelib);
+        UnregisterTypeLib(&typelib, platform::guidToText(oldGuid), false);
+    }
     return RegisterEolTypeLib(registry, guid, path);
 }
 

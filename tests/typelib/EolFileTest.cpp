@@ -123,16 +123,17 @@ TEST_F(EolFileTest, TargetThatCannotBeCreatedFailsAndRegistersNothing)
     }
 }
 
-TEST_F(EolFileTest, FailedWriteLeavesTheExistingFileAsItWas)
+TEST_F(EolFileTest, FailedWriteLeavesTheExistingFileAndItsRegistrationAsTheyWere)
 {
-    const QByteArray old = kHeader + QByteArray::fromHex("01000000 6400 01000000 7300");
-    writeFile(m_path, old);
+    ASSERT_TRUE(GenerateEolFile(m_registry, m_path, kGuid, QStringLiteral("s"), QStringLiteral("d"), true));
+    const QByteArray old = contents(m_path);
     {
         test::FileSizeLimit limit(kEolSignatureSize);
         EXPECT_FALSE(GenerateEolFile(m_registry, m_path, kOtherGuid, {}, {}, false));
     }
     EXPECT_EQ(contents(m_path), old);
     EXPECT_FALSE(m_probe.hasGuid(platform::guidToText(kOtherGuid)));
+    EXPECT_EQ(m_probe.file(platform::guidToText(kGuid), QStringLiteral("1.0")), m_path);
 }
 
 struct ShortFileCase
