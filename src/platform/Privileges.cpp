@@ -21,7 +21,10 @@ constexpr const char* kAdministratorGroups[] = {"sudo", "wheel", "admin"};
 constexpr char kElevator[] = "pkexec";
 constexpr char kEnvProgram[] = "env";
 // pkexec clears the environment; a window needs these to find the user's display.
-constexpr const char* kDisplayVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY"};
+// pkexec starts the program with a clean environment: pass on what it needs to reach the display
+// and to find the machine state it was started for.
+constexpr const char* kPassedVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                            "QEL_HOME"};
 constexpr const char* k64BitMachines[] = {"x86_64", "aarch64"};
 constexpr char kOwnExecutable[] = "/proc/self/exe";
 constexpr long kGroupBufferFallback = 16384;
@@ -90,7 +93,7 @@ bool RelaunchElevated(const QString& argument)
         return false;
     const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     QStringList arguments{QString::fromLatin1(kEnvProgram)};
-    for (const char* variable : kDisplayVariables) {
+    for (const char* variable : kPassedVariables) {
         const QString name = QString::fromLatin1(variable);
         if (environment.contains(name))
             arguments << name + u'=' + environment.value(name);

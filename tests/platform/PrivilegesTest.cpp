@@ -79,6 +79,8 @@ protected:
         m_environment.set("DISPLAY", QByteArray(":7"));
         m_environment.set("XAUTHORITY", QByteArray("/home/op/.Xauthority"));
         m_environment.set("WAYLAND_DISPLAY", std::nullopt);
+        m_environment.set("XDG_RUNTIME_DIR", std::nullopt);
+        m_environment.set("QEL_HOME", QByteArray("/srv/qel"));
     }
 
     // A pkexec that notes its arguments, one a line, and ends.
@@ -97,7 +99,7 @@ protected:
     qel::test::ScopedEnvironment m_environment;
 };
 
-TEST_F(RelaunchElevatedTest, StartsItselfThroughPkexecWithTheDisplay)
+TEST_F(RelaunchElevatedTest, StartsItselfThroughPkexecWithTheDisplayAndMachineState)
 {
     installPkexec();
     ASSERT_TRUE(RelaunchElevated(QStringLiteral("elevated")));
@@ -110,6 +112,7 @@ TEST_F(RelaunchElevatedTest, StartsItselfThroughPkexecWithTheDisplay)
     const QStringList arguments = QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
     const QStringList expected{QStringLiteral("env"), QStringLiteral("DISPLAY=:7"),
                                QStringLiteral("XAUTHORITY=/home/op/.Xauthority"),
+                               QStringLiteral("QEL_HOME=/srv/qel"),
                                QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
                                QStringLiteral("elevated")};
     EXPECT_EQ(arguments, expected);
