@@ -52,7 +52,8 @@ ServiceControl::ServiceControl(QString unitName) : m_unitName(std::move(unitName
 
 bool ServiceControl::stop()
 {
-    return systemctl({QStringLiteral("stop"), m_unitName}).has_value();
+    // Ask and return at once: the caller polls the unit's state with its own patience.
+    return systemctl({QStringLiteral("stop"), QStringLiteral("--no-block"), m_unitName}).has_value();
 }
 
 bool ServiceControl::start()

@@ -48,7 +48,7 @@ protected:
     qel::test::ScopedEnvironment m_environment;
 };
 
-TEST_F(ServiceControlTest, StopAndStartNameTheUnitAndReportSystemctlsExit)
+TEST_F(ServiceControlTest, StopAsksWithoutWaitingAndBothReportSystemctlsExit)
 {
     ServiceControl service(kUnit);
     EXPECT_TRUE(service.stop());
@@ -56,9 +56,9 @@ TEST_F(ServiceControlTest, StopAndStartNameTheUnitAndReportSystemctlsExit)
     answer("", 1);
     EXPECT_FALSE(service.stop());
     EXPECT_FALSE(service.start());
-    EXPECT_EQ(commands(), QStringList({QStringLiteral("stop QelSecCliSvc.service"),
+    EXPECT_EQ(commands(), QStringList({QStringLiteral("stop --no-block QelSecCliSvc.service"),
                                        QStringLiteral("start QelSecCliSvc.service"),
-                                       QStringLiteral("stop QelSecCliSvc.service"),
+                                       QStringLiteral("stop --no-block QelSecCliSvc.service"),
                                        QStringLiteral("start QelSecCliSvc.service")}));
 }
 
