@@ -169,11 +169,13 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
         return fail(XoInvalidArgument, QStringLiteral("Unknown access mode %1").arg(mode));
     if (m_settings.database.isEmpty())
         return XoOk;
-    // A database that does not exist holds no rules; the operation itself then reports it missing,
-    // which says more than "access denied" would. One that exists but cannot be read refuses.
+    // A database that cannot exist (a name this build cannot use) or does not exist holds no rules;
+    // the operation itself then reports it, which says more than "access denied" would. One that
+    // exists but cannot be read refuses.
     EoLocation location;
-    if (xoSucceeded(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, location,
-                                        m_lastError)) &&
+    QString unusable;
+    if (xoFailed(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, location,
+                                     unusable)) ||
         !QFileInfo::exists(location.filePath()))
         return XoOk;
     EoStore store;

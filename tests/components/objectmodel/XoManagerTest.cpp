@@ -251,11 +251,14 @@ TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesButFailsOnAnUnreadableDatabas
     EXPECT_EQ(
         bare.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"), XoManager::AccessExport),
         XoOk);
-    // A database that does not exist has no rules: the caller's next step reports it missing.
-    ASSERT_TRUE(admin().use(QStringLiteral("SQLite"), QString(), QStringLiteral("gone")));
-    EXPECT_EQ(manager().QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
-                                    XoManager::AccessExport),
-              XoOk);
+    // A database that does not exist, or cannot, has no rules: the caller's next step reports it.
+    for (const char* provider : {"SQLite", "PostgreSQL"}) {
+        ASSERT_TRUE(admin().use(QString::fromLatin1(provider), QString(), QStringLiteral("gone")));
+        EXPECT_EQ(manager().QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
+                                        XoManager::AccessExport),
+                  XoOk)
+            << provider;
+    }
     // One that exists but cannot be read is no grant.
     QFile junk(m_home.filePath(QStringLiteral("eo/junk.eodb")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
