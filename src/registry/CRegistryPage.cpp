@@ -25,12 +25,12 @@ constexpr int kMargin = 7;
 // Rows as compact as a report list's: one line of text and a little air.
 constexpr int kRowPadding = 4;
 
-struct ColumnSpec
+struct ColumnFormat
 {
     const char* heading;
     int width;
 };
-constexpr std::array<ColumnSpec, CRegistryPage::ColumnCount> kColumns{{
+constexpr std::array<ColumnFormat, CRegistryPage::ColumnCount> kColumns{{
     {QT_TRANSLATE_NOOP("qel::registry::CRegistryPage", "Name"), 125},
     {QT_TRANSLATE_NOOP("qel::registry::CRegistryPage", "Data"), 125},
     {QT_TRANSLATE_NOOP("qel::registry::CRegistryPage", "Description"), 170},
