@@ -13,7 +13,6 @@ namespace qel::typelib {
 inline constexpr qint64 kEolSignatureSize = 8;
 inline constexpr qint64 kEolGuidOffset = kEolSignatureSize;
 inline constexpr qint64 kEolGuidSize = 16;
-inline constexpr qint64 kEolNamesOffset = kEolGuidOffset + kEolGuidSize;
 
 // The signature bytes 00 01 02 03 04 05 06 07.
 QByteArray eolSignature();

@@ -22,7 +22,6 @@ inline constexpr auto kLanguageKey = "0";
 inline constexpr auto kPlatformKey = "win32";
 inline constexpr auto kFlagsKey = "FLAGS";
 inline constexpr auto kHelpDirKey = "HELPDIR";
-inline constexpr auto kFirstVersionFileKey = "1.0\\0\\win32";
 
 // Opens HKEY_CLASSES_ROOT\Typelib with all access in the program's own view.
 platform::RegStatus openTypelibKey(const platform::Registry& registry, platform::RegistryKey& key);
