@@ -147,8 +147,11 @@ TEST_F(Startup, TopLevelNameWithOneDotDoesNothingAndShowsNothing)
 
 TEST_F(Startup, TopLevelNameMessagesComeInOrderBeforeTheExport)
 {
+    // A leading '.' means every TopLevel: no name is checked.
     run(QStringLiteral("-e -o .. -f x.eod"));
-    // A leading '.' means every TopLevel; "a.." names two empty parts.
+    for (const QString& message : m_ui.messages)
+        EXPECT_FALSE(message.startsWith(QStringLiteral("Invalid Name"))) << message.toStdString();
+    // "a.." names two empty parts.
     m_ui.messages.clear();
     run(QStringLiteral("-e -o a.. -f x.eod"));
     ASSERT_GE(m_ui.messages.size(), 2);
