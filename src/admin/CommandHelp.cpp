@@ -1,4 +1,4 @@
-#include "CommandHelp.h"
+#include "admin/CommandHelp.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -1,10 +1,10 @@
-#include "EoCommand.h"
+#include "admin/EoCommand.h"
 
-#include "CommandHelp.h"
-#include "EoAdmin.h"
-#include "Registry.h"
-#include "StatusSink.h"
-#include "XoManager.h"
+#include "admin/CommandHelp.h"
+#include "components/objectmodel/EoAdmin.h"
+#include "platform/Registry.h"
+#include "platform/StatusSink.h"
+#include "components/objectmodel/XoManager.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

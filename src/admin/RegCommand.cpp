@@ -1,8 +1,8 @@
-#include "RegCommand.h"
+#include "admin/RegCommand.h"
 
-#include "CommandHelp.h"
-#include "Registry.h"
-#include "RegistryKey.h"
+#include "admin/CommandHelp.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
-#include "CommandHelp.h"
-#include "EoCommand.h"
-#include "RegCommand.h"
+#include "admin/CommandHelp.h"
+#include "admin/EoCommand.h"
+#include "admin/RegCommand.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
-#include "CXoToolsApp.h"
+#include "app/CXoToolsApp.h"
 
-#include "EolFile.h"
-#include "Guid.h"
-#include "LibraryTransfer.h"
-#include "Privileges.h"
-#include "XoManager.h"
+#include "typelib/EolFile.h"
+#include "platform/Guid.h"
+#include "eo/LibraryTransfer.h"
+#include "platform/Privileges.h"
+#include "components/objectmodel/XoManager.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CommandLine.h"
-#include "Registry.h"
-#include "StartupPlan.h"
-#include "StartupUi.h"
+#include "app/CommandLine.h"
+#include "platform/Registry.h"
+#include "app/StartupPlan.h"
+#include "app/StartupUi.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,11 +1,11 @@
-#include "QelStartupUi.h"
+#include "app/QelStartupUi.h"
 
-#include "CClientRegistry.h"
-#include "CHelpPage.h"
-#include "CResizablePropertySheet.h"
-#include "CServerRegistry.h"
-#include "CXoToolsApp.h"
-#include "HelpText.h"
+#include "registry/CClientRegistry.h"
+#include "ui/CHelpPage.h"
+#include "ui/CResizablePropertySheet.h"
+#include "registry/CServerRegistry.h"
+#include "app/CXoToolsApp.h"
+#include "ui/HelpText.h"
 
 #include <QTextStream>
 

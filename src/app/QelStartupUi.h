@@ -1,8 +1,8 @@
 #pragma once
 
-#include "QtMessageService.h"
-#include "StartupUi.h"
-#include "TerminalStatusSink.h"
+#include "ui/QtMessageService.h"
+#include "app/StartupUi.h"
+#include "app/TerminalStatusSink.h"
 
 namespace qel::app {
 

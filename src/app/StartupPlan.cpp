@@ -1,4 +1,4 @@
-#include "StartupPlan.h"
+#include "app/StartupPlan.h"
 
 namespace qel::app {
 

@@ -1,4 +1,4 @@
-#include "TerminalStatusSink.h"
+#include "app/TerminalStatusSink.h"
 
 #include <cstdio>
 

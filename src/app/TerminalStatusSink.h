@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StatusSink.h"
+#include "platform/StatusSink.h"
 
 namespace qel::app {
 

@@ -1,5 +1,5 @@
-#include "CXoToolsApp.h"
-#include "QelStartupUi.h"
+#include "app/CXoToolsApp.h"
+#include "app/QelStartupUi.h"
 
 #include <QApplication>
 #include <QCoreApplication>

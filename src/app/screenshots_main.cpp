@@ -1,16 +1,16 @@
 // Renders the main window with each of its pages, as it opens and grown, and the shell's dialogs to
 // PNG files, so that their layout can be looked at without a display: qel_screenshots <output folder>
 // The pages read a throwaway registry filled with sample settings.
-#include "CClientRegistry.h"
-#include "CHelpPage.h"
-#include "CProgressDlg.h"
-#include "CResizablePropertySheet.h"
-#include "CServerRegistry.h"
-#include "DialogControl.h"
-#include "QtMessageService.h"
-#include "Registry.h"
-#include "RegistryKey.h"
-#include "SettingsCatalogue.h"
+#include "registry/CClientRegistry.h"
+#include "ui/CHelpPage.h"
+#include "ui/CProgressDlg.h"
+#include "ui/CResizablePropertySheet.h"
+#include "registry/CServerRegistry.h"
+#include "ui/DialogControl.h"
+#include "ui/QtMessageService.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
+#include "registry/SettingsCatalogue.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "LibraryEodFile.h"
+#include "eo/LibraryEodFile.h"
 
-#include "CountedString.h"
-#include "Guid.h"
+#include "platform/CountedString.h"
+#include "platform/Guid.h"
 
 namespace qel::eo {
 

@@ -1,10 +1,10 @@
-#include "LibraryTransfer.h"
+#include "eo/LibraryTransfer.h"
 
-#include "EolFile.h"
-#include "Guid.h"
-#include "LibraryEodFile.h"
-#include "XoDatabase.h"
-#include "XoManager.h"
+#include "typelib/EolFile.h"
+#include "platform/Guid.h"
+#include "eo/LibraryEodFile.h"
+#include "components/objectmodel/XoDatabase.h"
+#include "components/objectmodel/XoManager.h"
 
 #include <QFile>
 #include <QSaveFile>

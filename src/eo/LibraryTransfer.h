@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Registry.h"
-#include "StatusSink.h"
+#include "platform/Registry.h"
+#include "platform/StatusSink.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "CountedString.h"
+#include "platform/CountedString.h"
 
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QtEndian>
 

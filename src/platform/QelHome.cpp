@@ -1,4 +1,4 @@
-#include "QelHome.h"
+#include "platform/QelHome.h"
 
 namespace qel::platform {
 

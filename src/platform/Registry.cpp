@@ -1,6 +1,6 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "QelHome.h"
+#include "platform/QelHome.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 
-#include "RegistryStore.h"
+#include "platform/RegistryStore.h"
 
 #include <QStringList>
 #include <QtEndian>

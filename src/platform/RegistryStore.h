@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 
 #include <QByteArray>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
-#include "CClientRegistry.h"
+#include "registry/CClientRegistry.h"
 
-#include "SettingsCatalogue.h"
+#include "registry/SettingsCatalogue.h"
 
 namespace qel::registry {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CRegistryPage.h"
+#include "registry/CRegistryPage.h"
 
 namespace qel::registry {
 

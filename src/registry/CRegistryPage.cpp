@@ -1,12 +1,12 @@
-#include "CRegistryPage.h"
+#include "registry/CRegistryPage.h"
 
-#include "DialogControl.h"
-#include "DiscardingEditDelegate.h"
-#include "Privileges.h"
-#include "RestartSecurityClientService.h"
-#include "SettingValue.h"
-#include "SettingWriter.h"
-#include "SettingsCatalogue.h"
+#include "ui/DialogControl.h"
+#include "registry/DiscardingEditDelegate.h"
+#include "platform/Privileges.h"
+#include "registry/RestartSecurityClientService.h"
+#include "registry/SettingValue.h"
+#include "registry/SettingWriter.h"
+#include "registry/SettingsCatalogue.h"
 
 #include <QHeaderView>
 #include <QTableWidget>

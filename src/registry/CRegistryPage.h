@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CDlgItemResizer.h"
-#include "CUpdateRegistryDlg.h"
-#include "MessageService.h"
-#include "Registry.h"
-#include "RegistryKey.h"
+#include "ui/CDlgItemResizer.h"
+#include "registry/CUpdateRegistryDlg.h"
+#include "ui/MessageService.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 
 #include <QWidget>
 

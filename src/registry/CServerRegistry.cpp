@@ -1,6 +1,6 @@
-#include "CServerRegistry.h"
+#include "registry/CServerRegistry.h"
 
-#include "SettingsCatalogue.h"
+#include "registry/SettingsCatalogue.h"
 
 namespace qel::registry {
 

@@ -1,6 +1,6 @@
-#include "CUpdateRegistryDlg.h"
+#include "registry/CUpdateRegistryDlg.h"
 
-#include "DialogControl.h"
+#include "ui/DialogControl.h"
 
 #include <QLabel>
 #include <QLineEdit>

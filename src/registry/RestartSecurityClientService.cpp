@@ -1,4 +1,4 @@
-#include "RestartSecurityClientService.h"
+#include "registry/RestartSecurityClientService.h"
 
 #include <thread>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ServiceControl.h"
+#include "platform/ServiceControl.h"
 
 #include <chrono>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "SettingValue.h"
+#include "registry/SettingValue.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "SettingWriter.h"
+#include "registry/SettingWriter.h"
 
-#include "SettingValue.h"
+#include "registry/SettingValue.h"
 
 namespace qel::registry {
 

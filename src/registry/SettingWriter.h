@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Registry.h"
-#include "RegistryKey.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "SettingsCatalogue.h"
+#include "registry/SettingsCatalogue.h"
 
 namespace qel::registry {
 

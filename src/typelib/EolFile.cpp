@@ -1,9 +1,9 @@
-#include "EolFile.h"
+#include "typelib/EolFile.h"
 
-#include "CountedString.h"
-#include "Guid.h"
-#include "RegistryKey.h"
-#include "TypeLibRegistration.h"
+#include "platform/CountedString.h"
+#include "platform/Guid.h"
+#include "platform/RegistryKey.h"
+#include "typelib/TypeLibRegistration.h"
 
 #include <QFile>
 #include <QSaveFile>

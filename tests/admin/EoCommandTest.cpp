@@ -1,7 +1,7 @@
-#include "Registry.h"
-#include "RegistryKey.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 #include "TempQelHome.h"
-#include "XoManager.h"
+#include "components/objectmodel/XoManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 #include "TempQelHome.h"
 
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "CommandLine.h"
-#include "StartupPlan.h"
+#include "app/CommandLine.h"
+#include "app/StartupPlan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "CXoToolsApp.h"
-#include "EolFile.h"
-#include "Guid.h"
-#include "RegistryKey.h"
+#include "app/CXoToolsApp.h"
+#include "typelib/EolFile.h"
+#include "platform/Guid.h"
+#include "platform/RegistryKey.h"
 #include "TempQelHome.h"
 
 #include <QDir>

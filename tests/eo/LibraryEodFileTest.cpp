@@ -1,4 +1,4 @@
-#include "LibraryEodFile.h"
+#include "eo/LibraryEodFile.h"
 
 #include <QBuffer>
 

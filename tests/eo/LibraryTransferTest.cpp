@@ -1,19 +1,19 @@
-#include "LibraryTransfer.h"
+#include "eo/LibraryTransfer.h"
 
-#include "EoLocation.h"
-#include "EoStore.h"
-#include "EoTypeRow.h"
+#include "components/objectmodel/EoLocation.h"
+#include "components/objectmodel/EoStore.h"
+#include "components/objectmodel/EoTypeRow.h"
 #include "FileSizeLimit.h"
-#include "Guid.h"
-#include "LibraryEodFile.h"
-#include "LibraryStream.h"
+#include "platform/Guid.h"
+#include "eo/LibraryEodFile.h"
+#include "components/objectmodel/LibraryStream.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"
-#include "XoDatabase.h"
-#include "XoManager.h"
+#include "components/objectmodel/XoDatabase.h"
+#include "components/objectmodel/XoManager.h"
 
-#include "EolFile.h"
+#include "typelib/EolFile.h"
 
 #include <QDir>
 #include <QFile>

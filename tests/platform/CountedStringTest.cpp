@@ -1,7 +1,7 @@
-#include "CountedString.h"
+#include "platform/CountedString.h"
 #include "FailDevice.h"
 #include "PrintQString.h"
-#include "TextCodec.h"
+#include "platform/TextCodec.h"
 
 #include <QBuffer>
 

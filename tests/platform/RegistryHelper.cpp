@@ -2,7 +2,7 @@
 //   write STORE KEY PREFIX COUNT  creates KEY\Shared and sets the REG_DWORD PREFIX<i> = i, one call each
 //   read STORE KEY NAME           prints the string value NAME of KEY
 // Exits 1 with the status text on standard error when a call fails.
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

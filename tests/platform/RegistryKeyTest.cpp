@@ -1,4 +1,4 @@
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
 

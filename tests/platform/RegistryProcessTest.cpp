@@ -1,5 +1,5 @@
 #include "PrintQString.h"
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 #include "TempQelHome.h"
 
 #include <QFile>

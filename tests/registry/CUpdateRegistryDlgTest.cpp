@@ -1,5 +1,5 @@
-#include "CUpdateRegistryDlg.h"
-#include "DialogControl.h"
+#include "registry/CUpdateRegistryDlg.h"
+#include "ui/DialogControl.h"
 #include "PrintQString.h"
 
 #include <QApplication>

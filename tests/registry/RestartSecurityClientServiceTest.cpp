@@ -1,7 +1,7 @@
-#include "RestartSecurityClientService.h"
+#include "registry/RestartSecurityClientService.h"
 #include "FakeSystemctl.h"
 #include "PrintQString.h"
-#include "ServiceControl.h"
+#include "platform/ServiceControl.h"
 
 #include <gtest/gtest.h>
 

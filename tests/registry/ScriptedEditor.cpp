@@ -1,6 +1,6 @@
 #include "ScriptedEditor.h"
 
-#include "DialogControl.h"
+#include "ui/DialogControl.h"
 
 #include <QLineEdit>
 #include <QPushButton>

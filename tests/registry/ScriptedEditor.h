@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CUpdateRegistryDlg.h"
+#include "registry/CUpdateRegistryDlg.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
-#include "SettingValue.h"
+#include "registry/SettingValue.h"
 #include "PrintQString.h"
-#include "Registry.h"
-#include "RegistryKey.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 #include "TempQelHome.h"
 
 #include <QtEndian>

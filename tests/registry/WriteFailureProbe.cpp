@@ -1,11 +1,11 @@
 // Edits a setting after the registry store became read-only for this process, and prints what the page
 // did: the warnings it showed, the Data of the row and the value stored. Run by RegistryWriteFailureTest
 // as an unprivileged user, since root may write any file.
-#include "CServerRegistry.h"
-#include "DialogControl.h"
+#include "registry/CServerRegistry.h"
+#include "ui/DialogControl.h"
 #include "RecordingMessageService.h"
-#include "Registry.h"
-#include "RegistryKey.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 #include "ScriptedEditor.h"
 #include "TempQelHome.h"
 

@@ -1,7 +1,7 @@
-#include "EolFile.h"
+#include "typelib/EolFile.h"
 
 #include "FileSizeLimit.h"
-#include "Guid.h"
+#include "platform/Guid.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"

@@ -1,7 +1,7 @@
-#include "TypeLibRegistration.h"
+#include "typelib/TypeLibRegistration.h"
 
-#include "EolFile.h"
-#include "Guid.h"
+#include "typelib/EolFile.h"
+#include "platform/Guid.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"

@@ -1,13 +1,13 @@
-#include "EoAdmin.h"
+#include "components/objectmodel/EoAdmin.h"
 
-#include "EoJson.h"
-#include "EoLocation.h"
-#include "EoSettings.h"
-#include "EoStore.h"
-#include "EoTransaction.h"
-#include "XoManager.h"
+#include "components/objectmodel/EoJson.h"
+#include "components/objectmodel/EoLocation.h"
+#include "components/objectmodel/EoSettings.h"
+#include "components/objectmodel/EoStore.h"
+#include "components/objectmodel/EoTransaction.h"
+#include "components/objectmodel/XoManager.h"
 
-#include "Guid.h"
+#include "platform/Guid.h"
 
 #include <map>
 

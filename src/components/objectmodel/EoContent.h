@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EoLibraryRow.h"
-#include "EoTopLevelRow.h"
-#include "EoTypeRow.h"
+#include "components/objectmodel/EoLibraryRow.h"
+#include "components/objectmodel/EoTopLevelRow.h"
+#include "components/objectmodel/EoTypeRow.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "EoJson.h"
+#include "components/objectmodel/EoJson.h"
 
-#include "Guid.h"
+#include "platform/Guid.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

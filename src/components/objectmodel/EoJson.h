@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EoContent.h"
+#include "components/objectmodel/EoContent.h"
 
 #include <QByteArray>
 #include <QString>

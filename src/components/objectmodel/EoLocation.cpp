@@ -1,6 +1,6 @@
-#include "EoLocation.h"
+#include "components/objectmodel/EoLocation.h"
 
-#include "QelHome.h"
+#include "platform/QelHome.h"
 
 #include <QDir>
 

@@ -1,4 +1,4 @@
-#include "EoObjects.h"
+#include "components/objectmodel/EoObjects.h"
 
 namespace qel::objectmodel {
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EoLibraryRow.h"
-#include "EoTopLevelRow.h"
-#include "EoTypeRow.h"
-#include "XoLibrary.h"
-#include "XoTopLevel.h"
+#include "components/objectmodel/EoLibraryRow.h"
+#include "components/objectmodel/EoTopLevelRow.h"
+#include "components/objectmodel/EoTypeRow.h"
+#include "components/objectmodel/XoLibrary.h"
+#include "components/objectmodel/XoTopLevel.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "EoSettings.h"
+#include "components/objectmodel/EoSettings.h"
 
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 
 namespace qel::objectmodel {
 

@@ -1,6 +1,6 @@
-#include "EoStore.h"
+#include "components/objectmodel/EoStore.h"
 
-#include "Guid.h"
+#include "platform/Guid.h"
 
 #include <QAtomicInteger>
 #include <QDir>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "EoLibraryRow.h"
-#include "EoLocation.h"
-#include "EoTopLevelRow.h"
-#include "EoTypeRow.h"
-#include "XoResult.h"
+#include "components/objectmodel/EoLibraryRow.h"
+#include "components/objectmodel/EoLocation.h"
+#include "components/objectmodel/EoTopLevelRow.h"
+#include "components/objectmodel/EoTypeRow.h"
+#include "components/objectmodel/XoResult.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "EoTransaction.h"
+#include "components/objectmodel/EoTransaction.h"
 
-#include "EoStore.h"
+#include "components/objectmodel/EoStore.h"
 
 namespace qel::objectmodel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XoResult.h"
+#include "components/objectmodel/XoResult.h"
 
 namespace qel::objectmodel {
 

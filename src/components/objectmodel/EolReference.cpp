@@ -1,7 +1,7 @@
-#include "EolReference.h"
+#include "components/objectmodel/EolReference.h"
 
-#include "CountedString.h"
-#include "Guid.h"
+#include "platform/CountedString.h"
+#include "platform/Guid.h"
 
 #include <QFile>
 

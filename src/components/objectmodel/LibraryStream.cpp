@@ -1,6 +1,6 @@
-#include "LibraryStream.h"
+#include "components/objectmodel/LibraryStream.h"
 
-#include "CountedString.h"
+#include "platform/CountedString.h"
 
 #include <QBuffer>
 #include <QSet>

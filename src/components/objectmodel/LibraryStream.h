@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EoTypeRow.h"
-#include "XoResult.h"
+#include "components/objectmodel/EoTypeRow.h"
+#include "components/objectmodel/XoResult.h"
 
 #include <QByteArray>
 #include <QString>

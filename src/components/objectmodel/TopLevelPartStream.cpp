@@ -1,6 +1,6 @@
-#include "TopLevelPartStream.h"
+#include "components/objectmodel/TopLevelPartStream.h"
 
-#include "CountedString.h"
+#include "platform/CountedString.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "XoCollection.h"
+#include "components/objectmodel/XoCollection.h"
 
 #include <QString>
 

@@ -1,13 +1,13 @@
-#include "XoDatabase.h"
+#include "components/objectmodel/XoDatabase.h"
 
-#include "EoObjects.h"
-#include "EoSettings.h"
-#include "EoStore.h"
-#include "EoTransaction.h"
-#include "LibraryStream.h"
-#include "TopLevelPartStream.h"
+#include "components/objectmodel/EoObjects.h"
+#include "components/objectmodel/EoSettings.h"
+#include "components/objectmodel/EoStore.h"
+#include "components/objectmodel/EoTransaction.h"
+#include "components/objectmodel/LibraryStream.h"
+#include "components/objectmodel/TopLevelPartStream.h"
 
-#include "Guid.h"
+#include "platform/Guid.h"
 
 #include <algorithm>
 #include <limits>

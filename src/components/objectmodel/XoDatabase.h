@@ -1,11 +1,11 @@
 #pragma once
 
-#include "EoLocation.h"
-#include "TopLevelRecord.h"
-#include "XoResult.h"
-#include "XoTopLevel.h"
+#include "components/objectmodel/EoLocation.h"
+#include "components/objectmodel/TopLevelRecord.h"
+#include "components/objectmodel/XoResult.h"
+#include "components/objectmodel/XoTopLevel.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <QByteArray>
 #include <QString>

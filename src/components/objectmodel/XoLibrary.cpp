@@ -1,6 +1,6 @@
-#include "XoLibrary.h"
+#include "components/objectmodel/XoLibrary.h"
 
-#include "Guid.h"
+#include "platform/Guid.h"
 
 #include <algorithm>
 

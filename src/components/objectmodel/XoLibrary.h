@@ -1,8 +1,8 @@
 #pragma once
 
-#include "XoCollection.h"
-#include "XoResult.h"
-#include "XoType.h"
+#include "components/objectmodel/XoCollection.h"
+#include "components/objectmodel/XoResult.h"
+#include "components/objectmodel/XoType.h"
 
 #include <QString>
 #include <QUuid>

@@ -1,9 +1,9 @@
-#include "XoManager.h"
+#include "components/objectmodel/XoManager.h"
 
-#include "EoLocation.h"
-#include "EoObjects.h"
-#include "EoStore.h"
-#include "EolReference.h"
+#include "components/objectmodel/EoLocation.h"
+#include "components/objectmodel/EoObjects.h"
+#include "components/objectmodel/EoStore.h"
+#include "components/objectmodel/EolReference.h"
 
 #include <QFileInfo>
 #include <QtGlobal>

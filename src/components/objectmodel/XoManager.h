@@ -1,11 +1,11 @@
 #pragma once
 
-#include "EoSettings.h"
-#include "XoLibrary.h"
-#include "XoResult.h"
-#include "XoTopLevel.h"
+#include "components/objectmodel/EoSettings.h"
+#include "components/objectmodel/XoLibrary.h"
+#include "components/objectmodel/XoResult.h"
+#include "components/objectmodel/XoTopLevel.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "XoTopLevel.h"
+#include "components/objectmodel/XoTopLevel.h"
 
 namespace qel::objectmodel {
 

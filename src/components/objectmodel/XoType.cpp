@@ -1,4 +1,4 @@
-#include "XoType.h"
+#include "components/objectmodel/XoType.h"
 
 namespace qel::objectmodel {
 

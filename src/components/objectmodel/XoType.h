@@ -1,7 +1,7 @@
 #pragma once
 
-#include "XoCollection.h"
-#include "XoResult.h"
+#include "components/objectmodel/XoCollection.h"
+#include "components/objectmodel/XoResult.h"
 
 #include <QString>
 

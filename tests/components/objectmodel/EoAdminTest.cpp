@@ -1,7 +1,7 @@
 #include "EoTestDatabase.h"
-#include "Guid.h"
-#include "RegistryKey.h"
-#include "XoManager.h"
+#include "platform/Guid.h"
+#include "platform/RegistryKey.h"
+#include "components/objectmodel/XoManager.h"
 
 #include <QFile>
 #include <QJsonArray>

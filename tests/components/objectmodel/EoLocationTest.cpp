@@ -1,4 +1,4 @@
-#include "EoLocation.h"
+#include "components/objectmodel/EoLocation.h"
 #include "TempQelHome.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EoAdmin.h"
-#include "Registry.h"
-#include "StatusSink.h"
+#include "components/objectmodel/EoAdmin.h"
+#include "platform/Registry.h"
+#include "platform/StatusSink.h"
 #include "TempQelHome.h"
 
 #include <QByteArray>

@@ -1,6 +1,6 @@
-#include "LibraryStream.h"
+#include "components/objectmodel/LibraryStream.h"
 #include "StreamBytes.h"
-#include "TopLevelPartStream.h"
+#include "components/objectmodel/TopLevelPartStream.h"
 
 #include <gtest/gtest.h>
 

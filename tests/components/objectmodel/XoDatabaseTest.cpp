@@ -1,6 +1,6 @@
-#include "XoDatabase.h"
+#include "components/objectmodel/XoDatabase.h"
 #include "EoTestDatabase.h"
-#include "LibraryStream.h"
+#include "components/objectmodel/LibraryStream.h"
 #include "StreamBytes.h"
 
 #include <QDir>

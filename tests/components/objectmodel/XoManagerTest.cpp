@@ -1,9 +1,9 @@
-#include "XoManager.h"
+#include "components/objectmodel/XoManager.h"
 #include "EoTestDatabase.h"
-#include "RegistryKey.h"
+#include "platform/RegistryKey.h"
 #include "StreamBytes.h"
 
-#include "Guid.h"
+#include "platform/Guid.h"
 
 #include <QDir>
 #include <QFile>

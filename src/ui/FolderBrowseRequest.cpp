@@ -1,4 +1,4 @@
-#include "FolderBrowseRequest.h"
+#include "ui/FolderBrowseRequest.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CDlgItemResizer.h"
+#include "ui/CDlgItemResizer.h"
 
 #include <QDialog>
 

@@ -1,5 +1,5 @@
-#include "CProgressDlg.h"
-#include "DialogControl.h"
+#include "ui/CProgressDlg.h"
+#include "ui/DialogControl.h"
 
 #include <QApplication>
 #include <QDialog>

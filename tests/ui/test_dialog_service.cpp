@@ -1,7 +1,7 @@
-#include "FileOpenRequest.h"
-#include "FolderBrowseRequest.h"
+#include "ui/FileOpenRequest.h"
+#include "ui/FolderBrowseRequest.h"
 #include "ModalDriver.h"
-#include "QtDialogService.h"
+#include "ui/QtDialogService.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "CProgressDlg.h"
+#include "ui/CProgressDlg.h"
 
-#include "DialogControl.h"
+#include "ui/DialogControl.h"
 
 #include <QApplication>
 #include <QProgressBar>

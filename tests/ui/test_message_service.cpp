@@ -1,5 +1,5 @@
 #include "ModalDriver.h"
-#include "QtMessageService.h"
+#include "ui/QtMessageService.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

@@ -1,7 +1,7 @@
-#include "CDlgItemResizer.h"
-#include "CHelpPage.h"
-#include "CResizablePropertySheet.h"
-#include "DialogControl.h"
+#include "ui/CDlgItemResizer.h"
+#include "ui/CHelpPage.h"
+#include "ui/CResizablePropertySheet.h"
+#include "ui/DialogControl.h"
 #include "ModalDriver.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "CHelpPage.h"
-#include "DialogControl.h"
-#include "HelpText.h"
+#include "ui/CHelpPage.h"
+#include "ui/DialogControl.h"
+#include "ui/HelpText.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "CDlgItemResizer.h"
+#include "ui/CDlgItemResizer.h"
 
 #include <QWidget>
 

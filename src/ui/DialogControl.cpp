@@ -1,4 +1,4 @@
-#include "DialogControl.h"
+#include "ui/DialogControl.h"
 
 namespace qel::app {
 

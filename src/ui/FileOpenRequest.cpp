@@ -1,4 +1,4 @@
-#include "FileOpenRequest.h"
+#include "ui/FileOpenRequest.h"
 
 namespace qel::app {
 

@@ -1,7 +1,7 @@
-#include "QtDialogService.h"
+#include "ui/QtDialogService.h"
 
-#include "FileOpenRequest.h"
-#include "FolderBrowseRequest.h"
+#include "ui/FileOpenRequest.h"
+#include "ui/FolderBrowseRequest.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,5 +1,5 @@
-#include "CStatusPage.h"
-#include "DialogControl.h"
+#include "ui/CStatusPage.h"
+#include "ui/DialogControl.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -1,7 +1,7 @@
-#include "CResizablePropertySheet.h"
+#include "ui/CResizablePropertySheet.h"
 
-#include "CHelpPage.h"
-#include "DialogControl.h"
+#include "ui/CHelpPage.h"
+#include "ui/DialogControl.h"
 
 #include <QPushButton>
 #include <QSizeGrip>

@@ -1,7 +1,7 @@
-#include "CHelpPage.h"
+#include "ui/CHelpPage.h"
 
-#include "DialogControl.h"
-#include "HelpText.h"
+#include "ui/DialogControl.h"
+#include "ui/HelpText.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
-#include "CStatusPage.h"
+#include "ui/CStatusPage.h"
 
-#include "DialogControl.h"
+#include "ui/DialogControl.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
