@@ -1,13 +1,14 @@
 #include "eo/LibraryTransfer.h"
 
-#include "typelib/EolFile.h"
-#include "platform/Guid.h"
-#include "eo/LibraryEodFile.h"
 #include "components/objectmodel/XoDatabase.h"
 #include "components/objectmodel/XoManager.h"
+#include "eo/LibraryEodFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/Guid.h"
+#include "platform/Logging.h"
+#include "typelib/EolFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace qel::eo {
 
@@ -80,12 +81,15 @@ int LibraryTransfer::ExportLibrary(const QString& database, const QString& serve
         return fail(QString::fromLatin1(kExportCannotRead));
 
     // Only now is the file touched; until the commit an existing file stays as it was.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
+    platform::AtomicFile out(file);
+    if (!out.open()) {
+        qCWarning(lcEo) << out.errorString();
         return fail(withPath(kExportCannotOpen, file));
-    // commit() does not notice when the last buffered bytes fail to go out; flush() does.
-    if (!LibraryEodFile::write(&out, content) || !out.flush() || !out.commit())
+    }
+    if (!LibraryEodFile::write(out.device(), content) || !out.commit()) {
+        qCWarning(lcEo) << out.errorString();
         return fail(withPath(kExportCannotWrite, file));
+    }
     return 1;
 }
 

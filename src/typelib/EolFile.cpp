@@ -1,12 +1,13 @@
 #include "typelib/EolFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/CountedString.h"
 #include "platform/Guid.h"
+#include "platform/Logging.h"
 #include "platform/RegistryKey.h"
 #include "typelib/TypeLibRegistration.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace qel::typelib {
 
@@ -36,18 +37,21 @@ bool GenerateEolFile(const platform::Registry& registry, const QString& path, co
     QUuid oldGuid;
     const bool replacesEolFile = ReadEolGuid(path, oldGuid);
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    platform::AtomicFile file(path);
+    if (!file.open()) {
+        qCWarning(lcEo) << file.errorString();
         return false;
-    bool written = file.write(eolSignature()) == kEolSignatureSize &&
-                   file.write(platform::guidToBytes(guid)) == kEolGuidSize;
+    }
+    QIODevice* out = file.device();
+    bool written = out->write(eolSignature()) == kEolSignatureSize &&
+                   out->write(platform::guidToBytes(guid)) == kEolGuidSize;
     if (written && writeNames && (!server.isEmpty() || !database.isEmpty()))
-        written =
-            platform::WriteCountedString(&file, database) && platform::WriteCountedString(&file, server);
-    // An uncommitted save file is discarded: a failed write leaves an existing file as it was. The
-    // explicit flush matters: commit() does not notice when the last buffered bytes fail to go out.
-    if (!written || !file.flush() || !file.commit())
+        written = platform::WriteCountedString(out, database) && platform::WriteCountedString(out, server);
+    // An uncommitted file is discarded: a failed write leaves an existing file as it was.
+    if (!written || !file.commit()) {
+        qCWarning(lcEo) << file.errorString();
         return false;
+    }
 
     if (replacesEolFile) {
         platform::RegistryKey typelib;

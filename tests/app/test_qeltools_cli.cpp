@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -23,8 +24,8 @@ struct ProgramRun
 };
 
 // `environment` adds to (or, with an empty value, clears) the variables of the run.
-ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString(),
-                      const QMap<QString, QString>& overrides = {})
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QString& workingDir = QString(), const QMap<QString, QString>& overrides = {})
 {
     QProcess process;
     process.setProgram(program);
@@ -80,10 +81,7 @@ protected:
         ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
     }
 
-    QString dump(const QString& database)
-    {
-        return qeladmin({"eo", "dump", "--database", database}).out;
-    }
+    QString dump(const QString& database) { return qeladmin({"eo", "dump", "--database", database}).out; }
 
     qel::test::TempQelHome m_home;
     QString m_work;
@@ -153,10 +151,11 @@ TEST_F(QelToolsCli, WindowWithoutADisplayExplainsItself)
 // headless must fall back to standard error (and the help to standard output), never hang or abort.
 TEST_F(QelToolsCli, UnusableDisplaysFallBackToTheTerminal)
 {
-    const QList<QMap<QString, QString>> displays{{{QStringLiteral("DISPLAY"), QString()}},
-                                                 {{QStringLiteral("DISPLAY"), QStringLiteral(":77")}},
-                                                 {{QStringLiteral("DISPLAY"), QStringLiteral(":77")},
-                                                  {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}};
+    const QList<QMap<QString, QString>> displays{
+        {{QStringLiteral("DISPLAY"), QString()}},
+        {{QStringLiteral("DISPLAY"), QStringLiteral(":77")}},
+        {{QStringLiteral("DISPLAY"), QStringLiteral(":77")},
+         {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}};
     for (const auto& display : displays) {
         SCOPED_TRACE(display.value(QStringLiteral("DISPLAY")).toStdString() + " " +
                      display.value(QStringLiteral("QT_QPA_PLATFORM")).toStdString());
@@ -172,4 +171,42 @@ TEST_F(QelToolsCli, UnusableDisplaysFallBackToTheTerminal)
         EXPECT_EQ(window.exitCode, 1);
         EXPECT_TRUE(window.err.contains(QStringLiteral("display")));
     }
+}
+
+// Output files as an administrator meets them: devices and other users' files keep what they are.
+TEST_F(QelToolsCli, ExportKeepsDevicesAndOwnersAndNamesFilesThatCannotBeCreated)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    constexpr uid_t kNobody = 65534;
+    // A private copy of /dev/null, so that a fault cannot replace the machine's own.
+    struct stat devNull
+    {
+    };
+    ASSERT_EQ(::stat("/dev/null", &devNull), 0);
+    const QByteArray device = QFile::encodeName(QDir(m_work).filePath(QStringLiteral("null")));
+    ASSERT_EQ(::mknod(device.constData(), S_IFCHR | 0666, devNull.st_rdev), 0);
+    ProgramRun run = qeltools({"-e", "-l", "eotypelib", "-f", "null"}, m_work);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    struct stat after
+    {
+    };
+    ASSERT_EQ(::stat(device.constData(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+
+    const QString owned = m_home.writeFile(QStringLiteral("work/owned.eod"), "old");
+    ASSERT_EQ(::chown(QFile::encodeName(owned).constData(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(owned).constData(), 0640), 0);
+    run = qeltools({"-e", "-l", "eotypelib", "-f", "owned.eod"}, m_work);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(::stat(QFile::encodeName(owned).constData(), &after), 0);
+    EXPECT_EQ(after.st_uid, kNobody);
+    EXPECT_EQ(after.st_gid, kNobody);
+    EXPECT_EQ(after.st_mode & 07777, 0640);
+    EXPECT_GT(after.st_size, 3);
+
+    const QString tooLong(256, QLatin1Char('n'));
+    run = qeltools({"-e", "-l", "eotypelib", "-f", tooLong}, m_work);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.trimmed(), QStringLiteral("Export failed: Error in Opening the File ") + tooLong);
 }

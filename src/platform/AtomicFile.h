@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QFile>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace qel::platform {
+
+// One output file, written whole or not at all. A regular file (or a new one) is written into an
+// unnamed temporary file in its folder and linked into place by commit(), so that a failed or killed
+// writer leaves the old file as it was and no temporary file behind; where the file system has no
+// unnamed files, a named temporary file takes its place and is removed on failure. A replaced file
+// keeps its owner, group and mode. Written directly instead: a target that is not a regular file (a
+// device, a FIFO, /dev/stdout), which is never replaced, and an existing file whose folder the user
+// may not write (the file alone is writable).
+class AtomicFile
+{
+public:
+    explicit AtomicFile(QString path);
+    ~AtomicFile(); // an uncommitted temporary file goes
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // False when the file cannot be created at all: an empty name, a name component too long, a
+    // missing folder, a folder, or no permission to write either the folder or the file.
+    bool open();
+    // Where the content goes between open() and commit().
+    QIODevice* device();
+    // Puts the written content in place; false when any write failed or the content could not be put
+    // in place (the old file then stays as it was, except when it was written directly).
+    bool commit();
+
+    // What the last failure was, for diagnostics.
+    QString errorString() const { return m_error; }
+
+private:
+    // How the content reaches the target: an unnamed or a named temporary file, or the target itself.
+    enum class Kind { Closed, Unnamed, Named, Direct };
+
+    bool fail(const char* step);
+    bool resolveTarget(const QByteArray& path);
+    bool openDirect(const QByteArray& path, int flags);
+    bool openTemporary();
+    void keepOwnerAndMode();
+    bool linkUnder(const QByteArray& name);
+    bool placeUnnamed();
+    bool placeNamed();
+    void discard();
+
+    QString m_path;
+    QByteArray m_folder; // where the target is, its links followed
+    QByteArray m_name;   // the target's name in that folder
+    int m_folderFd = -1;
+    int m_fd = -1;
+    Kind m_kind = Kind::Closed;
+    bool m_exists = false; // the regular file that the content replaces
+    uid_t m_owner = 0;
+    gid_t m_group = 0;
+    mode_t m_permissions = 0;
+    QByteArray m_temporaryName; // of a named temporary file, while it exists
+    QFile m_file;
+    QString m_error;
+};
+
+} // namespace qel::platform

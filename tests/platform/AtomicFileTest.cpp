@@ -1,0 +1,246 @@
+#include "platform/AtomicFile.h"
+#include "PrintQString.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
+
+using qel::platform::AtomicFile;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr int kProcessTimeoutMs = 60000;
+
+bool writeWhole(const QString& path, const QByteArray& bytes)
+{
+    AtomicFile file(path);
+    return file.open() && file.device()->write(bytes) == bytes.size() && file.commit();
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+struct stat statOf(const QString& path)
+{
+    struct stat st
+    {
+    };
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+class AtomicFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QStringList entries() const
+    {
+        return QDir(m_dir.path())
+            .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+void requireRoot()
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+}
+
+TEST_F(AtomicFileTest, NewFileGetsTheUmaskMode)
+{
+    const mode_t umask = ::umask(022);
+    ::umask(umask);
+    ASSERT_TRUE(writeWhole(path("new.eod"), "content"));
+    EXPECT_EQ(contents(path("new.eod")), "content");
+    EXPECT_EQ(statOf(path("new.eod")).st_mode & 07777, 0666 & ~umask);
+    EXPECT_EQ(entries(), QStringList{"new.eod"});
+}
+
+TEST_F(AtomicFileTest, UncommittedFileLeavesTheOldOneAndNothingElse)
+{
+    ASSERT_TRUE(writeWhole(path("old.eod"), "old"));
+    {
+        AtomicFile file(path("old.eod"));
+        ASSERT_TRUE(file.open());
+        file.device()->write("new, but never committed");
+    }
+    EXPECT_EQ(contents(path("old.eod")), "old");
+    EXPECT_EQ(entries(), QStringList{"old.eod"});
+}
+
+TEST_F(AtomicFileTest, NamesThatCannotBeCreatedFailToOpen)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("folder")));
+    ASSERT_TRUE(writeWhole(path("plain"), "a file"));
+    const struct
+    {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"Empty", QString()},
+        {"ComponentOver255Bytes", path(QString(256, QLatin1Char('n')))},
+        {"MissingFolder", path("missing/file.eod")},
+        {"AFolder", path("folder")},
+        {"TrailingSlash", path("file.eod/")},
+        {"FileAsFolder", path("plain/x")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AtomicFile file(c.path);
+        EXPECT_FALSE(file.open());
+        EXPECT_FALSE(file.errorString().isEmpty());
+    }
+    EXPECT_EQ(entries(), (QStringList{"folder", "plain"}));
+    // 255 bytes are a name like any other.
+    EXPECT_TRUE(writeWhole(path(QString(255, QLatin1Char('n'))), "x"));
+}
+
+TEST_F(AtomicFileTest, LinkKeepsPointingAtTheReplacedFile)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(writeWhole(path("real/lib.eod"), "old"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("real/lib.eod"), path("link.eod")));
+    ASSERT_TRUE(QFile::link(path("real/new.eod"), path("dangling.eod")));
+
+    ASSERT_TRUE(writeWhole(path("link.eod"), "new"));
+    ASSERT_TRUE(writeWhole(path("dangling.eod"), "created"));
+    EXPECT_TRUE(S_ISLNK(statOf(path("link.eod")).st_mode));
+    EXPECT_EQ(contents(path("real/lib.eod")), "new");
+    EXPECT_EQ(contents(path("real/new.eod")), "created");
+}
+
+TEST_F(AtomicFileTest, FifoIsWrittenNotReplaced)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] { received = contents(path("fifo")); });
+    const QByteArray sent(300 * 1024, 'f');
+    EXPECT_TRUE(writeWhole(path("fifo"), sent));
+    reader.join();
+    EXPECT_EQ(received, sent);
+    EXPECT_TRUE(S_ISFIFO(statOf(path("fifo")).st_mode));
+    EXPECT_EQ(entries(), QStringList{"fifo"});
+}
+
+// A private copy of /dev/null, so that a fault cannot replace the machine's own.
+TEST_F(AtomicFileTest, CharacterDeviceIsWrittenNotReplaced)
+{
+    requireRoot();
+    const struct stat devNull = statOf(QStringLiteral("/dev/null"));
+    ASSERT_EQ(::mknod(QFile::encodeName(path("null")).constData(), S_IFCHR | 0666, devNull.st_rdev), 0);
+    ASSERT_TRUE(writeWhole(path("null"), "into nothing"));
+    const struct stat after = statOf(path("null"));
+    EXPECT_TRUE(S_ISCHR(after.st_mode));
+    EXPECT_EQ(after.st_rdev, devNull.st_rdev);
+    EXPECT_EQ(entries(), QStringList{"null"});
+}
+
+TEST_F(AtomicFileTest, RootReplacingAnotherUsersFileKeepsOwnerGroupAndMode)
+{
+    requireRoot();
+    const struct
+    {
+        const char* name;
+        mode_t mode;
+    } cases[] = {{"Private", 0600}, {"GroupReadable", 0640}, {"SetGid", 02755}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QString::fromLatin1(c.name));
+        ASSERT_TRUE(writeWhole(file, "old"));
+        const QByteArray name = QFile::encodeName(file);
+        ASSERT_EQ(::chown(name.constData(), kNobody, kNobody), 0);
+        ASSERT_EQ(::chmod(name.constData(), c.mode), 0);
+
+        ASSERT_TRUE(writeWhole(file, "new"));
+        const struct stat after = statOf(file);
+        EXPECT_EQ(after.st_uid, kNobody);
+        EXPECT_EQ(after.st_gid, kNobody);
+        EXPECT_EQ(after.st_mode & 07777, c.mode);
+        EXPECT_EQ(contents(file), "new");
+    }
+}
+
+struct WriterRun
+{
+    int exitCode = -1;
+    QString err;
+};
+
+WriterRun runWriter(const QStringList& launcher, const QString& target, qint64 bytes)
+{
+    QProcess process;
+    const QStringList writer{QStringLiteral(ATOMIC_FILE_WRITER), target, QString::number(bytes)};
+    const QStringList command = launcher + writer;
+    process.start(command.first(), command.mid(1));
+    EXPECT_TRUE(process.waitForFinished(kProcessTimeoutMs));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromLocal8Bit(process.readAllStandardError())};
+}
+
+const QStringList kAsNobody{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                            QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+
+// An administrator who is not root, writing a file of their own in a folder they may not write.
+TEST_F(AtomicFileTest, FileOfAUserInAFolderTheyCannotWriteIsWrittenInPlace)
+{
+    requireRoot();
+    ASSERT_EQ(::chmod(QFile::encodeName(m_dir.path()).constData(), 0755), 0);
+    ASSERT_TRUE(writeWhole(path("mine.eod"), "old"));
+    ASSERT_EQ(::chown(QFile::encodeName(path("mine.eod")).constData(), kNobody, kNobody), 0);
+
+    const WriterRun own = runWriter(kAsNobody, path("mine.eod"), 100);
+    EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
+    EXPECT_EQ(contents(path("mine.eod")), QByteArray(100, 'x'));
+    EXPECT_EQ(statOf(path("mine.eod")).st_uid, kNobody);
+
+    // A new file there cannot be created at all.
+    const WriterRun fresh = runWriter(kAsNobody, path("new.eod"), 100);
+    EXPECT_EQ(fresh.exitCode, 3) << fresh.err.toStdString();
+    EXPECT_EQ(entries(), QStringList{"mine.eod"});
+}
+
+TEST_F(AtomicFileTest, WriterKilledPartWayLeavesNoTemporaryFile)
+{
+    // Only a file system with unnamed temporary files can promise this.
+    const int probe = ::open(QFile::encodeName(m_dir.path()).constData(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "no O_TMPFILE here";
+    ::close(probe);
+
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "over an existing file" : "new file");
+        if (existing) {
+            ASSERT_TRUE(writeWhole(path("big.eod"), "old"));
+        }
+        QProcess writer;
+        writer.start(QStringLiteral(ATOMIC_FILE_WRITER),
+                     {path("big.eod"), QString::number(64 * 1024 * 1024), QStringLiteral("hold")});
+        ASSERT_TRUE(writer.waitForReadyRead(kProcessTimeoutMs));
+        ASSERT_EQ(writer.readAllStandardOutput().trimmed(), "written");
+        writer.kill(); // SIGKILL: nothing of the writer's runs after it
+        ASSERT_TRUE(writer.waitForFinished(kProcessTimeoutMs));
+
+        EXPECT_EQ(entries(), existing ? QStringList{"big.eod"} : QStringList{});
+        if (existing) {
+            EXPECT_EQ(contents(path("big.eod")), "old");
+        }
+    }
+}
+
+} // namespace
