@@ -27,17 +27,20 @@ bool LibraryEodFile::read(QIODevice* device, Content& content)
     if (platform::ReadCountedString(device, read.guidText) != CountedRead::Ok ||
         !platform::guidFromText(read.guidText))
         return false;
+    // A name with an unpaired surrogate has no text form: the database would keep it as U+FFFD, and two
+    // such names would become one.
     for (QString* text : {&read.name, &read.textA, &read.textB}) {
-        if (platform::ReadCountedString(device, *text) != CountedRead::Ok)
+        if (platform::ReadCountedString(device, *text) != CountedRead::Ok || !text->isValidUtf16())
             return false;
     }
 
     quint32 length = 0;
-    if (!platform::readUInt32(device, read.number) || !platform::readUInt32(device, length) ||
-        length > device->bytesAvailable())
+    if (!platform::readUInt32(device, read.number) || !platform::readUInt32(device, length))
         return false;
-    read.data = device->read(length);
-    if (read.data.size() != qsizetype(length))
+    // A file says how much is left; a pipe is read as far as it goes.
+    if (!device->isSequential() && length > device->bytesAvailable())
+        return false;
+    if (!platform::readExactly(device, length, read.data))
         return false;
 
     content = std::move(read);

@@ -32,8 +32,9 @@ public:
     static bool write(QIODevice* device, const Content& content);
 
     // False, with `content` left as it was, when the device ends inside a field, a count or length
-    // runs past the end, or the first field is not a braced GUID text. Nothing is allocated for a
-    // count before it is known to fit in what is left.
+    // runs past the end, the first field is not a braced GUID text, or a text holds an unpaired
+    // surrogate. Nothing is allocated for a count beyond what is left of a file, or, on a pipe, beyond
+    // the bytes that arrived.
     static bool read(QIODevice* device, Content& content);
 };
 

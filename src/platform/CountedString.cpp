@@ -10,8 +10,7 @@ namespace {
 
 constexpr qint64 kCountBytes = sizeof(quint32);
 constexpr qint64 kUnitBytes = 2;
-// A sequential device cannot say how much is left, so its units are read in bounded pieces:
-// memory grows only with the bytes that really arrive.
+// What one read asks for: a sequential device cannot say how much is left.
 constexpr qint64 kReadChunk = 64 * 1024;
 
 bool writeAll(QIODevice* file, const QByteArray& bytes)
@@ -19,7 +18,8 @@ bool writeAll(QIODevice* file, const QByteArray& bytes)
     return file->write(bytes) == bytes.size();
 }
 
-// Appends up to `count` bytes to `out`; returns false when the device ends or fails first.
+} // namespace
+
 bool readExactly(QIODevice* file, qint64 count, QByteArray& out)
 {
     while (count > 0) {
@@ -31,8 +31,6 @@ bool readExactly(QIODevice* file, qint64 count, QByteArray& out)
     }
     return true;
 }
-
-} // namespace
 
 bool writeUInt32(QIODevice* file, quint32 value)
 {

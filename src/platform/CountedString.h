@@ -17,6 +17,11 @@ enum class CountedRead { Ok, EndOfFile, Truncated };
 // but Ok the text is null.
 CountedRead ReadCountedString(QIODevice* file, QString& text);
 
+// Appends `count` bytes to `out`, read in bounded pieces, so that memory grows only with the bytes
+// that really arrive (a sequential device cannot say how many are left). False when the device ends
+// or fails first.
+bool readExactly(QIODevice* file, qint64 count, QByteArray& out);
+
 // Little-endian 32-bit numbers on a device; false when the four bytes could not all be moved.
 bool writeUInt32(QIODevice* file, quint32 value);
 bool readUInt32(QIODevice* file, quint32& value);

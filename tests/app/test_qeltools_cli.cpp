@@ -210,3 +210,62 @@ TEST_F(QelToolsCli, ExportKeepsDevicesAndOwnersAndNamesFilesThatCannotBeCreated)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.trimmed(), QStringLiteral("Export failed: Error in Opening the File ") + tooLong);
 }
+
+// `-f /dev/stdin` with a pipe behind it, in an address space far smaller than the counts that a
+// hostile file can claim.
+ProgramRun importFromPipe(const QByteArray& input, const QString& workingDir)
+{
+    QProcess process;
+    process.setWorkingDirectory(workingDir);
+    process.start(QStringLiteral("prlimit"),
+                  {QStringLiteral("--as=1500000000"), QStringLiteral(QELTOOLS_PATH), QStringLiteral("-i"),
+                   QStringLiteral("-f"), QStringLiteral("/dev/stdin"), QStringLiteral("-d"),
+                   QStringLiteral("Backup")});
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+TEST_F(QelToolsCli, ImportFromAPipeReadsWhatArrivesAndNoMore)
+{
+    // Larger than any buffer on the way, so that the reader cannot see the end in advance.
+    const QByteArray definition = QByteArray(300 * 1024, 'p').toBase64();
+    const QString model = m_home.writeFile(
+        QStringLiteral("big.json"),
+        R"({"libraries":[{"name":"biglib","types":[{"name":"Big","id":1,"listed":true,"definition":")" +
+            definition + R"("}]}]})");
+    ASSERT_EQ(qeladmin({"eo", "create", "--database", "Big"}).exitCode, 0);
+    ASSERT_EQ(qeladmin({"eo", "load", "--database", "Big", model}).exitCode, 0);
+    ASSERT_EQ(qeltools({"-e", "-l", "biglib", "-d", "Big", "-f", "lib.eod"}, m_work).exitCode, 0);
+    QFile file(QDir(m_work).filePath(QStringLiteral("lib.eod")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray valid = file.readAll();
+
+    // The GUID text (4 + 76 bytes), then the name's count.
+    const QByteArray guid = valid.left(80);
+    const QByteArray hugeName = guid + QByteArray::fromHex("ffffffff") + QByteArray(1000, 'n');
+    // All texts as they are, the number, then a data length of 4 GB.
+    const QByteArray untilLength = valid.left(valid.indexOf("EOTS") - 4);
+    const QByteArray hugeData = untilLength + QByteArray::fromHex("ffffffff") + QByteArray(1000, 'd');
+    for (const auto& [name, bytes] :
+         {std::pair{"HugeNameCount", hugeName}, std::pair{"HugeDataLength", hugeData}}) {
+        SCOPED_TRACE(name);
+        const ProgramRun run = importFromPipe(bytes, m_work);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.trimmed(), QStringLiteral("Import failed: Invalid or truncated file /dev/stdin"));
+    }
+    const auto libraries = [this](const char* database) {
+        return QJsonDocument::fromJson(dump(QString::fromLatin1(database)).toUtf8())
+            .object()[QStringLiteral("libraries")]
+            .toArray();
+    };
+    EXPECT_TRUE(libraries("Backup").isEmpty());
+
+    const ProgramRun run = importFromPipe(valid, m_work);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_EQ(libraries("Backup").size(), 1);
+    EXPECT_EQ(libraries("Backup").at(0), libraries("Big").at(0));
+}

@@ -57,5 +57,39 @@ TEST(LibraryEodFileTest, ReadsBackWhatItWrote)
     EXPECT_EQ(read.data, written.data);
 }
 
+// Such a text has no form in the database: two different ones would both become U+FFFD.
+TEST(LibraryEodFileTest, TextsWithAnUnpairedSurrogateAreRefused)
+{
+    const QString high(QChar(0xD800));
+    const QString low(QChar(0xDC00));
+    const struct
+    {
+        const char* name;
+        QString LibraryEodFile::Content::*field;
+        QString text;
+        bool accepted;
+    } cases[] = {
+        {"NameHighAlone", &LibraryEodFile::Content::name, QStringLiteral("Lib") + high, false},
+        {"NameLowAlone", &LibraryEodFile::Content::name, low + QStringLiteral("Lib"), false},
+        {"TextASwapped", &LibraryEodFile::Content::textA, low + high, false},
+        {"TextBHighAlone", &LibraryEodFile::Content::textB, high, false},
+        {"NamePaired", &LibraryEodFile::Content::name, QStringLiteral("Lib 𝄞"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryEodFile::Content written;
+        written.guidText = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
+        written.name = QStringLiteral("Lib");
+        written.*c.field = c.text;
+        QBuffer buffer;
+        buffer.open(QIODevice::ReadWrite);
+        ASSERT_TRUE(LibraryEodFile::write(&buffer, written));
+        buffer.seek(0);
+        LibraryEodFile::Content read;
+        EXPECT_EQ(LibraryEodFile::read(&buffer, read), c.accepted);
+        EXPECT_EQ(read.*c.field, c.accepted ? c.text : QString());
+    }
+}
+
 } // namespace
 } // namespace qel::eo

@@ -89,6 +89,9 @@ XoResult LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& typ
             return malformed(error, QStringLiteral("the name of type %1 is truncated").arg(index));
         if (type.name.isEmpty())
             return malformed(error, QStringLiteral("type %1 has no name").arg(index));
+        // An unpaired surrogate has no text form; stored, it would become U+FFFD like any other.
+        if (!type.name.isValidUtf16())
+            return malformed(error, QStringLiteral("the name of type %1 is not valid UTF-16").arg(index));
         quint32 length = 0;
         if (!platform::readUInt32(&buffer, length))
             return malformed(error, QStringLiteral("type %1 is truncated").arg(index));

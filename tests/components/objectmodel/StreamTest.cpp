@@ -1,5 +1,5 @@
-#include "components/objectmodel/LibraryStream.h"
 #include "StreamBytes.h"
+#include "components/objectmodel/LibraryStream.h"
 #include "components/objectmodel/TopLevelPartStream.h"
 
 #include <gtest/gtest.h>
@@ -115,6 +115,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "TypeId"},
         MalformedCase{"ListedNotBoolean",
                       header(1).u32(1).u32(2).text(QStringLiteral("P")).u32(kNoDefinition).bytes(), "Listed"},
+        MalformedCase{"NameWithAnUnpairedSurrogate",
+                      header(1).u32(1).u32(1).text(QString(QChar(0xD800))).u32(kNoDefinition).bytes(),
+                      "not valid UTF-16"},
         MalformedCase{"NoName", header(1).u32(1).u32(1).u32(0).u32(kNoDefinition).raw("xx").bytes(),
                       "no name"},
         MalformedCase{
