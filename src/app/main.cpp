@@ -1,5 +1,6 @@
 #include "app/CXoToolsApp.h"
 #include "app/QelStartupUi.h"
+#include "platform/FileName.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,14 +22,15 @@ bool isHeadlessPlatform(const QString& platform)
 // A display is named, and no headless platform was asked for.
 bool displayNamed()
 {
-    return (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-           && !isHeadlessPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"));
+    return (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) &&
+           !isHeadlessPlatform(qEnvironmentVariable("QT_QPA_PLATFORM"));
 }
 
 // The GUI application when the run wants the window system and a display is named; `windowed` tells
 // whether one could really be reached. A stale DISPLAY (an SSH session, say) falls back to the
 // terminal instead of ending the program.
-std::unique_ptr<QCoreApplication> startApplication(int& argc, char** argv, bool wantsWindowSystem, bool& windowed)
+std::unique_ptr<QCoreApplication> startApplication(int& argc, char** argv, bool wantsWindowSystem,
+                                                   bool& windowed)
 {
     windowed = false;
     if (!wantsWindowSystem || !displayNamed())
@@ -42,12 +44,13 @@ std::unique_ptr<QCoreApplication> startApplication(int& argc, char** argv, bool 
     return application;
 }
 
-// The text after the program name, as the scan expects it: the arguments joined by blanks.
+// The text after the program name, as the scan expects it: the arguments joined by blanks. Decoded so
+// that a file name in it reaches the file system as the bytes typed, whatever their encoding.
 QString commandLineText(int argc, char** argv)
 {
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+        arguments << qel::platform::decodeFileName(QByteArray(argv[i]));
     return arguments.join(QLatin1Char(' '));
 }
 
@@ -64,7 +67,8 @@ int main(int argc, char** argv)
     const bool noTerminal = !isatty(STDERR_FILENO);
     bool windowed = false;
     const auto application = startApplication(
-        argc, argv, action == StartupAction::MainWindow || action == StartupAction::Help || noTerminal, windowed);
+        argc, argv, action == StartupAction::MainWindow || action == StartupAction::Help || noTerminal,
+        windowed);
     QCoreApplication::setApplicationName(QStringLiteral("QelTools"));
 
     QelStartupUi ui(windowed, noTerminal);

@@ -4,6 +4,7 @@
 #include "components/objectmodel/XoManager.h"
 #include "eo/LibraryEodFile.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileName.h"
 #include "platform/Guid.h"
 #include "platform/Logging.h"
 #include "typelib/EolFile.h"
@@ -96,8 +97,8 @@ int LibraryTransfer::ExportLibrary(const QString& database, const QString& serve
 int LibraryTransfer::ImportLibrary(const QString& database, const QString& server, const QString& file,
                                    const QString& eolFile)
 {
-    QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
+    QFile in;
+    if (!platform::openForReading(file, in))
         return fail(withPath(kImportCannotOpen, file));
     // The whole file is read and checked before the component sees any of it.
     LibraryEodFile::Content content;

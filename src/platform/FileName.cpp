@@ -1,6 +1,9 @@
 #include "platform/FileName.h"
 
+#include <QDir>
+
 #include <cstdlib>
+#include <fcntl.h>
 #include <memory>
 #include <unistd.h>
 
@@ -101,10 +104,18 @@ QString absoluteFileName(const QString& name)
     const std::unique_ptr<char, decltype(&std::free)> current(getcwd(nullptr, 0), &std::free);
     if (!current)
         return name;
-    QString folder = decodeFileName(QByteArray(current.get()));
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    return folder + name;
+    return QDir::cleanPath(decodeFileName(QByteArray(current.get())) + QLatin1Char('/') + name);
+}
+
+bool openForReading(const QString& name, QFile& file)
+{
+    const int fd = ::open(encodeFileName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        return true;
+    ::close(fd);
+    return false;
 }
 
 } // namespace qel::platform

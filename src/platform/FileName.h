@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 namespace qel::platform {
@@ -13,9 +14,12 @@ namespace qel::platform {
 QString decodeFileName(const QByteArray& bytes);
 QByteArray encodeFileName(const QString& name);
 
-// The name made absolute against the current folder, without resolving links, "." or "..". Works when
-// the current folder is longer than PATH_MAX; an empty name or a current folder that cannot be
-// found gives the name as it was.
+// The name made absolute against the current folder and cleaned as QDir::cleanPath does (links are
+// not resolved). Works when the current folder is longer than PATH_MAX; an empty name, or a current
+// folder that cannot be found, gives the name as it was.
 QString absoluteFileName(const QString& name);
+
+// Opens the named file for reading into `file`; false, with errno set, when it cannot be opened.
+bool openForReading(const QString& name, QFile& file);
 
 } // namespace qel::platform

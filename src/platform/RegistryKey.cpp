@@ -1,5 +1,6 @@
 #include "platform/RegistryKey.h"
 
+#include "platform/FileName.h"
 #include "platform/RegistryStore.h"
 
 #include <QStringList>
@@ -316,7 +317,9 @@ QString RegistryKey::path() const
 
 RegStatus RegistryKey::setString(const QString& name, const QString& text, std::uint32_t type) const
 {
-    return setValue(name, type, text.toUtf8().append('\0'));
+    // UTF-8, except that a file name which is not UTF-8 keeps its own bytes, so that a registered path
+    // still names its file.
+    return setValue(name, type, encodeFileName(text).append('\0'));
 }
 
 RegStatus RegistryKey::setDword(const QString& name, std::uint32_t value) const
@@ -337,7 +340,7 @@ RegStatus RegistryKey::queryString(const QString& name, QString* text) const
         return RegStatus::InvalidArgument;
     if (text) {
         const qsizetype end = data.indexOf('\0');
-        *text = QString::fromUtf8(end < 0 ? data : data.left(end));
+        *text = decodeFileName(end < 0 ? data : data.left(end));
     }
     return RegStatus::Ok;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/CountedString.h"
+#include "platform/FileName.h"
 #include "platform/Guid.h"
 #include "platform/Logging.h"
 #include "platform/RegistryKey.h"
@@ -19,8 +20,8 @@ QByteArray eolSignature()
 
 bool ReadEolGuid(const QString& path, QUuid& guid)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(kEolGuidOffset))
+    QFile file;
+    if (!platform::openForReading(path, file) || !file.seek(kEolGuidOffset))
         return false;
     const QByteArray bytes = file.read(kEolGuidSize);
     if (bytes.size() != kEolGuidSize)

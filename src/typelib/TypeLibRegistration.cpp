@@ -1,9 +1,8 @@
 #include "typelib/TypeLibRegistration.h"
 
-#include "typelib/EolFile.h"
+#include "platform/FileName.h"
 #include "platform/Guid.h"
-
-#include <QFileInfo>
+#include "typelib/EolFile.h"
 
 #include <array>
 
@@ -66,7 +65,7 @@ RegStatus openTypelibKey(const platform::Registry& registry, RegistryKey& key)
 
 bool RegisterEolTypeLib(const platform::Registry& registry, const QUuid& guid, const QString& path)
 {
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    const QString fullPath = platform::absoluteFileName(path);
     const QString guidText = platform::guidToText(guid);
 
     // Created when missing: a fresh machine state has no Typelib key yet.

@@ -269,3 +269,53 @@ TEST_F(QelToolsCli, ImportFromAPipeReadsWhatArrivesAndNoMore)
     ASSERT_EQ(libraries("Backup").size(), 1);
     EXPECT_EQ(libraries("Backup").at(0), libraries("Big").at(0));
 }
+
+// Names in another 8-bit encoding: QProcess would pass its arguments and environment as UTF-8, so the
+// bytes go through the shell.
+TEST_F(QelToolsCli, FileNamesAndQelHomeReachTheFileSystemAsTyped)
+{
+    QProcess process;
+    process.setWorkingDirectory(m_work);
+    process.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("exec \"$0\" -e -l eotypelib -f \"$(printf '\\377.eod')\""),
+                   QStringLiteral(QELTOOLS_PATH)});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    const QByteArray work = QFile::encodeName(m_work);
+    EXPECT_EQ(::access(work + "/\xff.eod", F_OK), 0);
+    EXPECT_FALSE(QFile::exists(QDir(m_work).filePath(QStringLiteral("\uFFFD.eod"))));
+
+    // A message names the file as it was typed.
+    process.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" -i -f \"$(printf 'no\\377.eod')\""),
+                   QStringLiteral(QELTOOLS_PATH)});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.readAllStandardError(), "Import failed: Error in Opening the File no\xff.eod\n");
+
+    // A machine state in a folder whose name is not UTF-8.
+    const QByteArray home = QFile::encodeName(m_home.path()) + "/state\xff";
+    ASSERT_EQ(::mkdir(home.constData(), 0700), 0);
+    const QByteArray previous = qgetenv("QEL_HOME");
+    qputenv("QEL_HOME", home);
+    process.start(QStringLiteral("sh"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("\"$1\" eo create --database Plant && \"$1\" eo use --database Plant && "
+                                  "\"$1\" eo load \"$2\" && exec \"$0\" -e -l eotypelib -f \"$3\""),
+                   QStringLiteral(QELTOOLS_PATH), QStringLiteral(QELADMIN_PATH),
+                   m_home.filePath(QStringLiteral("model.json")),
+                   m_home.filePath(QStringLiteral("state.eod"))});
+    const bool finished = process.waitForFinished(30000);
+    qputenv("QEL_HOME", previous);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(::access(home + "/registry.db", F_OK), 0);
+    EXPECT_EQ(::access(home + "/eo/Plant.eodb", F_OK), 0);
+    EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral("state.eod"))));
+
+    // Qt cannot name these to remove them.
+    EXPECT_EQ(QProcess::execute(QStringLiteral("sh"),
+                                {QStringLiteral("-c"), QStringLiteral("rm -rf \"$0\"/state* \"$1\"/*"),
+                                 m_home.path(), m_work}),
+              0);
+}

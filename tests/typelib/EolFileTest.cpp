@@ -1,15 +1,21 @@
 #include "typelib/EolFile.h"
 
 #include "FileSizeLimit.h"
-#include "platform/Guid.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"
+#include "platform/FileName.h"
+#include "platform/Guid.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace qel::typelib {
 namespace {
@@ -95,6 +101,35 @@ TEST_F(EolFileTest, GenerationRegistersTheAbsolutePath)
     ASSERT_TRUE(generated);
     EXPECT_EQ(m_probe.versions(platform::guidToText(kGuid)), QStringList{QStringLiteral("1.0")});
     EXPECT_EQ(m_probe.file(platform::guidToText(kGuid), QStringLiteral("1.0")), m_path);
+}
+
+// A name in another 8-bit encoding is written and registered byte for byte, and the registered path is
+// absolute also below a current folder longer than PATH_MAX.
+TEST_F(EolFileTest, GenerationInADeepFolderRegistersTheAbsolutePathOfTheBytesGiven)
+{
+    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(previous, 0);
+    ASSERT_EQ(::chdir(QFile::encodeName(m_home.path()).constData()), 0);
+    const QByteArray step(200, 'd');
+    QByteArray deep = QFile::encodeName(m_home.path());
+    while (deep.size() <= PATH_MAX) {
+        ASSERT_EQ(::mkdir(step.constData(), 0700), 0);
+        ASSERT_EQ(::chdir(step.constData()), 0);
+        deep += '/' + step;
+    }
+    const bool generated = GenerateEolFile(m_registry, QStringLiteral("\xdcff.eol"), kGuid, {}, {}, true);
+    const bool written = ::access("\xff.eol", F_OK) == 0;
+    ASSERT_EQ(::fchdir(previous), 0);
+    ::close(previous);
+    // Deeper than QTemporaryDir can remove; rm walks it relative to each folder.
+    EXPECT_EQ(QProcess::execute(QStringLiteral("rm"),
+                                {QStringLiteral("-rf"), m_home.filePath(QString::fromLatin1(step))}),
+              0);
+
+    ASSERT_TRUE(generated);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(platform::encodeFileName(m_probe.file(platform::guidToText(kGuid), QStringLiteral("1.0"))),
+              deep + "/\xff.eol");
 }
 
 TEST_F(EolFileTest, RegenerationMovesTheRegistrationToTheNewGuid)
