@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace qel::platform {
@@ -105,6 +106,14 @@ QString absoluteFileName(const QString& name)
     if (!current)
         return name;
     return QDir::cleanPath(decodeFileName(QByteArray(current.get())) + QLatin1Char('/') + name);
+}
+
+bool isRegularFile(const QString& name)
+{
+    struct stat entry
+    {
+    };
+    return ::stat(encodeFileName(name).constData(), &entry) == 0 && S_ISREG(entry.st_mode);
 }
 
 bool openForReading(const QString& name, QFile& file)

@@ -19,6 +19,9 @@ QByteArray encodeFileName(const QString& name);
 // folder that cannot be found, gives the name as it was.
 QString absoluteFileName(const QString& name);
 
+// True when the name leads to a regular file (links followed).
+bool isRegularFile(const QString& name);
+
 // Opens the named file for reading into `file`; false, with errno set, when it cannot be opened.
 bool openForReading(const QString& name, QFile& file);
 

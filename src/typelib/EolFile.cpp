@@ -20,8 +20,10 @@ QByteArray eolSignature()
 
 bool ReadEolGuid(const QString& path, QUuid& guid)
 {
+    // Only a file can hold an earlier GUID; opening a FIFO to look would wait for a writer that never
+    // comes (the writer is this program, later).
     QFile file;
-    if (!platform::openForReading(path, file) || !file.seek(kEolGuidOffset))
+    if (!platform::isRegularFile(path) || !platform::openForReading(path, file) || !file.seek(kEolGuidOffset))
         return false;
     const QByteArray bytes = file.read(kEolGuidSize);
     if (bytes.size() != kEolGuidSize)

@@ -24,8 +24,8 @@ QByteArray eolSignature();
 bool GenerateEolFile(const platform::Registry& registry, const QString& path, const QUuid& guid,
                      const QString& server, const QString& database, bool writeNames);
 
-// The GUID at offset 8. False unless the file opens and holds all 16 bytes there; the signature is
-// not checked.
+// The GUID at offset 8. False unless a regular file opens and holds all 16 bytes there; the signature
+// is not checked.
 bool ReadEolGuid(const QString& path, QUuid& guid);
 
 } // namespace qel::typelib

@@ -211,6 +211,20 @@ TEST_F(QelToolsCli, ExportKeepsDevicesAndOwnersAndNamesFilesThatCannotBeCreated)
     EXPECT_EQ(run.err.trimmed(), QStringLiteral("Export failed: Error in Opening the File ") + tooLong);
 }
 
+TEST_F(QelToolsCli, ExportToStandardOutputWritesThePipe)
+{
+    ASSERT_EQ(qeltools({"-e", "-l", "eotypelib", "-f", "lib.eod"}, m_work).exitCode, 0);
+    QFile file(QDir(m_work).filePath(QStringLiteral("lib.eod")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+
+    QProcess process;
+    process.setWorkingDirectory(m_work);
+    process.start(QStringLiteral(QELTOOLS_PATH), {"-e", "-l", "eotypelib", "-f", "/dev/stdout"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(process.readAllStandardOutput(), file.readAll());
+}
+
 // `-f /dev/stdin` with a pipe behind it, in an address space far smaller than the counts that a
 // hostile file can claim.
 ProgramRun importFromPipe(const QByteArray& input, const QString& workingDir)

@@ -15,6 +15,8 @@
 
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qel::typelib {
@@ -156,6 +158,22 @@ TEST_F(EolFileTest, TargetThatCannotBeCreatedFailsAndRegistersNothing)
         EXPECT_FALSE(GenerateEolFile(m_registry, target, kGuid, {}, {}, true));
         EXPECT_FALSE(m_probe.hasGuid(platform::guidToText(kGuid)));
     }
+}
+
+// Nothing is read from a FIFO before it is written: the only writer is the generation itself.
+TEST_F(EolFileTest, FifoTargetIsWrittenWithoutWaitingForAnEarlierFile)
+{
+    const QString fifo = m_home.filePath(QStringLiteral("lib.fifo"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QByteArray received;
+    std::thread reader([&] {
+        QFile file(fifo);
+        if (file.open(QIODevice::ReadOnly))
+            received = file.readAll();
+    });
+    EXPECT_TRUE(GenerateEolFile(m_registry, fifo, kGuid, {}, {}, false));
+    reader.join();
+    EXPECT_EQ(received, eolSignature() + platform::guidToBytes(kGuid));
 }
 
 TEST_F(EolFileTest, FailedWriteLeavesTheExistingFileAndItsRegistrationAsTheyWere)
