@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,29 +23,39 @@ constexpr char32_t kReplacement = 0xFFFD;
 // sequence cut short).
 int utf8Sequence(const QByteArray& bytes, qsizetype at, char32_t& codePoint)
 {
+    // Lead bytes by sequence length: the bits they carry and the smallest code point of that length.
+    struct Form
+    {
+        unsigned char firstLead, lastLead, leadBits;
+        char32_t minimum;
+    };
+    static constexpr Form kForms[] = {
+        {0xC2, 0xDF, 0x1F, 0x80}, {0xE0, 0xEF, 0x0F, 0x800}, {0xF0, 0xF4, 0x07, 0x10000}};
+    constexpr unsigned char kContinuationMask = 0xC0;
+    constexpr unsigned char kContinuationMark = 0x80;
+    constexpr unsigned char kContinuationBits = 0x3F;
+    constexpr char32_t kLastCodePoint = 0x10FFFF;
+
     const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes.at(i)); };
     const unsigned char lead = byte(at);
-    int length = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80, codePoint = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800, codePoint = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000, codePoint = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (int i = 1; i < length; ++i) {
-        const unsigned char next = byte(at + i);
-        if ((next & 0xC0) != 0x80)
+    for (int index = 0; index < int(std::size(kForms)); ++index) {
+        const Form& form = kForms[index];
+        const int length = index + 2;
+        if (lead < form.firstLead || lead > form.lastLead)
+            continue;
+        if (at + length > bytes.size())
             return 0;
-        codePoint = (codePoint << 6) | (next & 0x3F);
+        codePoint = lead & form.leadBits;
+        for (int i = 1; i < length; ++i) {
+            if ((byte(at + i) & kContinuationMask) != kContinuationMark)
+                return 0;
+            codePoint = (codePoint << 6) | (byte(at + i) & kContinuationBits);
+        }
+        const bool valid =
+            codePoint >= form.minimum && codePoint <= kLastCodePoint && !QChar::isSurrogate(codePoint);
+        return valid ? length : 0;
     }
-    const bool surrogate = codePoint >= 0xD800 && codePoint <= 0xDFFF;
-    return codePoint < minimum || codePoint > 0x10FFFF || surrogate ? 0 : length;
+    return 0;
 }
 
 void appendUtf8(QByteArray& out, char32_t codePoint)
@@ -99,8 +110,10 @@ QByteArray encodeFileName(const QString& name)
 
 QString absoluteFileName(const QString& name)
 {
-    if (name.isEmpty() || name.startsWith(QLatin1Char('/')))
+    if (name.isEmpty())
         return name;
+    if (name.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(name);
     // glibc's getcwd with no buffer finds folders deeper than PATH_MAX too (Qt's gives up there).
     const std::unique_ptr<char, decltype(&std::free)> current(getcwd(nullptr, 0), &std::free);
     if (!current)

@@ -1,16 +1,12 @@
 #include "platform/FileName.h"
+#include "DeepCurrentFolder.h"
 #include "PrintQString.h"
 
-#include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <fcntl.h>
-#include <unistd.h>
-
+using namespace qel;
 using namespace qel::platform;
 
 namespace {
@@ -28,6 +24,7 @@ TEST(FileName, EveryByteSequenceComesBackAsItWas)
         {"Latin1Byte", "\xff.eod", QStringLiteral("\xdcff.eod")},
         {"LoneContinuation", "a\x80z", QStringLiteral("a\xdc80z")},
         {"Overlong", "\xc0\xaf", QStringLiteral("\xdcc0\xdcaf")},
+        {"OverlongThreeBytes", "\xe0\x80\xaf", QStringLiteral("\xdce0\xdc80\xdcaf")},
         {"EncodedSurrogate", "\xed\xa0\x80", QStringLiteral("\xdced\xdca0\xdc80")},
         {"CutShort", "\xe2\x82", QStringLiteral("\xdce2\xdc82")},
         {"PastUnicode", "\xf4\x90\x80\x80", QStringLiteral("\xdcf4\xdc90\xdc80\xdc80")},
@@ -49,26 +46,16 @@ TEST(FileName, AbsoluteWhenTheCurrentFolderIsLongerThanPathMax)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(previous, 0);
-    ASSERT_EQ(::chdir(QFile::encodeName(dir.path()).constData()), 0);
-    const QByteArray step(200, 'd');
-    QByteArray deep = QFile::encodeName(dir.path());
-    while (deep.size() <= PATH_MAX) {
-        ASSERT_EQ(::mkdir(step.constData(), 0700), 0);
-        ASSERT_EQ(::chdir(step.constData()), 0);
-        deep += '/' + step;
+    QByteArray deep;
+    QString absolute;
+    {
+        const test::DeepCurrentFolder current(dir.path());
+        deep = current.path();
+        absolute = absoluteFileName(QStringLiteral("\xdcff.eol"));
     }
-    const QString absolute = absoluteFileName(QStringLiteral("\xdcff.eol"));
-    ASSERT_EQ(::fchdir(previous), 0);
-    ::close(previous);
-
     EXPECT_EQ(encodeFileName(absolute), deep + "/\xff.eol");
-    // Deeper than QTemporaryDir can remove; rm walks it relative to each folder.
-    EXPECT_EQ(QProcess::execute(QStringLiteral("rm"),
-                                {QStringLiteral("-rf"), dir.filePath(QString::fromLatin1(step))}),
-              0);
     EXPECT_EQ(absoluteFileName(QStringLiteral("/already/absolute")), QStringLiteral("/already/absolute"));
+    EXPECT_EQ(absoluteFileName(QStringLiteral("/a/./b/../c")), QStringLiteral("/a/c"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "typelib/EolFile.h"
 
+#include "DeepCurrentFolder.h"
 #include "FileSizeLimit.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
@@ -9,11 +10,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
@@ -109,25 +108,15 @@ TEST_F(EolFileTest, GenerationRegistersTheAbsolutePath)
 // absolute also below a current folder longer than PATH_MAX.
 TEST_F(EolFileTest, GenerationInADeepFolderRegistersTheAbsolutePathOfTheBytesGiven)
 {
-    const int previous = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(previous, 0);
-    ASSERT_EQ(::chdir(QFile::encodeName(m_home.path()).constData()), 0);
-    const QByteArray step(200, 'd');
-    QByteArray deep = QFile::encodeName(m_home.path());
-    while (deep.size() <= PATH_MAX) {
-        ASSERT_EQ(::mkdir(step.constData(), 0700), 0);
-        ASSERT_EQ(::chdir(step.constData()), 0);
-        deep += '/' + step;
+    QByteArray deep;
+    bool generated = false;
+    bool written = false;
+    {
+        const test::DeepCurrentFolder current(m_home.path());
+        deep = current.path();
+        generated = GenerateEolFile(m_registry, QStringLiteral("\xdcff.eol"), kGuid, {}, {}, true);
+        written = ::access("\xff.eol", F_OK) == 0;
     }
-    const bool generated = GenerateEolFile(m_registry, QStringLiteral("\xdcff.eol"), kGuid, {}, {}, true);
-    const bool written = ::access("\xff.eol", F_OK) == 0;
-    ASSERT_EQ(::fchdir(previous), 0);
-    ::close(previous);
-    // Deeper than QTemporaryDir can remove; rm walks it relative to each folder.
-    EXPECT_EQ(QProcess::execute(QStringLiteral("rm"),
-                                {QStringLiteral("-rf"), m_home.filePath(QString::fromLatin1(step))}),
-              0);
-
     ASSERT_TRUE(generated);
     EXPECT_TRUE(written);
     EXPECT_EQ(platform::encodeFileName(m_probe.file(platform::guidToText(kGuid), QStringLiteral("1.0"))),
