@@ -1,0 +1,31 @@
+#pragma once
+
+// What the security transfer page and `qeladmin sec` say to the user, in one place.
+namespace qel::security::texts {
+
+inline constexpr char kConnectFailed[] = "Error: Failed to connect to the database.";
+inline constexpr char kExported[] = "Exported Successfully";
+inline constexpr char kExportFailed[] = "Export Failed";
+inline constexpr char kExportRolesPath[] = "Export Failed: Pls check the FilePath for Transfer ROLES";
+inline constexpr char kExportProfilesPath[] = "Export Failed: Pls check the FilePath for Transfer PROFILES";
+inline constexpr char kExportApplicationsPath[] =
+    "Export Failed: Pls check the FilePath for Transfer APPLICATION";
+
+// Details that follow "Export Failed" on a second line.
+inline constexpr char kNotXmlValue[] =
+    "Table %1, row %2, column %3 holds a character that an XML file cannot carry (%4).";
+inline constexpr char kNotTextValue[] = "Table %1, row %2, column %3 holds bytes that are not UTF-8 text.";
+inline constexpr char kNotXmlColumn[] =
+    "Table %1 has a column named \"%2\", which cannot be an XML element name.";
+inline constexpr char kMissingKey[] = "Table %1, row %2 has no %3 value to nest it by.";
+inline constexpr char kTableUnreadable[] = "Table %1 cannot be read: %2";
+
+// The page's controls.
+inline constexpr char kPageTitle[] = "Transfer DEVOV Data";
+inline constexpr char kTransferProfiles[] = "Transfer PROFILES";
+inline constexpr char kTransferRoles[] = "Transfer ROLES";
+inline constexpr char kTransferApplications[] = "Transfer APPLICATIONS";
+inline constexpr char kExportButton[] = "Export";
+inline constexpr char kImportButton[] = "Import";
+
+} // namespace qel::security::texts

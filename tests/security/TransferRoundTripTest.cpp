@@ -1,0 +1,190 @@
+#include "PrintQString.h"
+#include "security/TableDocumentWriter.h"
+#include "security/TransferTable.h"
+#include "security/TransferValue.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace qel::security;
+
+namespace {
+
+const QString kTable = QStringLiteral("KVTROLE");
+const QString kColumn = QStringLiteral("RoleName");
+
+struct HostileValue
+{
+    const char* name;
+    QString value;
+};
+
+void PrintTo(const HostileValue& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+
+QString longValue()
+{
+    QString value;
+    while (value.size() < 64 * 1024)
+        value += QStringLiteral(" <a & b>\r\n\t\"x\" ü ");
+    return value;
+}
+
+const HostileValue kHostileValues[] = {
+    {"Empty", QString()},
+    {"OneBlank", QStringLiteral(" ")},
+    {"LeadingAndTrailingBlanks", QStringLiteral("  Operator  ")},
+    {"TabOnly", QStringLiteral("\t")},
+    {"Tabs", QStringLiteral("a\tb\t")},
+    {"CrLfOnly", QStringLiteral("\r\n")},
+    {"CrLfInside", QStringLiteral("line one\r\nline two\r\n")},
+    {"LoneCr", QStringLiteral("a\rb")},
+    {"LfOnly", QStringLiteral("\n")},
+    {"Quotes", QStringLiteral("\"double\" and 'single'")},
+    {"Markup", QStringLiteral("<&> ]]> &amp; <![CDATA[x]]>")},
+    {"NonAscii", QStringLiteral("Zürich – Łódź 東京 😀")},
+    {"Long64KiB", longValue()},
+};
+
+class HostileValueRoundTrip : public testing::TestWithParam<HostileValue>
+{
+};
+
+// Every value comes back from the written file exactly as it went in.
+TEST_P(HostileValueRoundTrip, ReadsBackUnchanged)
+{
+    XmlDoc document(kTable);
+    TableDocumentWriter writer(document.Root(), kTable);
+    QString detail;
+    ASSERT_TRUE(writer.setColumns({QStringLiteral("RoleID"), kColumn}, detail));
+    ASSERT_TRUE(writer.appendRow({QStringLiteral("R1"), GetParam().value}, detail)) << detail.toStdString();
+
+    XmlDoc back(QString{});
+    QString error;
+    ASSERT_TRUE(back.LoadBytes(document.toBytes(), error)) << error.toStdString();
+    const TransferTable table = TransferTable::read(back);
+    EXPECT_EQ(table.name, kTable);
+    ASSERT_EQ(table.rows.size(), 1);
+    const QList<TransferField> expected{{QStringLiteral("RoleID"), QStringLiteral("R1")},
+                                        {kColumn, GetParam().value}};
+    EXPECT_EQ(table.rows.front(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, HostileValueRoundTrip, testing::ValuesIn(kHostileValues),
+                         [](const testing::TestParamInfo<HostileValue>& info) { return info.param.name; });
+
+TEST(TransferRoundTrip, RowsKeepTheirOrderAndPositionNames)
+{
+    XmlDoc document(kTable);
+    TableDocumentWriter writer(document.Root(), kTable);
+    QString detail;
+    ASSERT_TRUE(writer.setColumns({kColumn, QStringLiteral("2ndName")}, detail));
+    for (const HostileValue& sample : kHostileValues)
+        ASSERT_TRUE(writer.appendRow({sample.value, QStringLiteral("left out")}, detail));
+    EXPECT_EQ(writer.rowCount(), qint64(std::size(kHostileValues)));
+
+    XmlDoc back(QString{});
+    QString error;
+    ASSERT_TRUE(back.LoadBytes(document.toBytes(), error));
+    XmlNode root = back.Root();
+    XmlNode row;
+    qsizetype position = 0;
+    while (root.NextChild(true, row)) {
+        EXPECT_EQ(row.Name(), kTable + u'.' + QString::number(position));
+        QString name, text;
+        ASSERT_TRUE(row.NextLeaf(name, text));
+        EXPECT_EQ(name, kColumn);
+        EXPECT_EQ(text, kHostileValues[position].value);
+        EXPECT_FALSE(row.NextLeaf(name, text)) << "a column whose name begins with a digit is left out";
+        ++position;
+    }
+    EXPECT_EQ(position, qsizetype(std::size(kHostileValues)));
+}
+
+struct RefusedValue
+{
+    const char* name;
+    QVariant value;
+    const char* shown; // what the detail names
+};
+
+void PrintTo(const RefusedValue& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+
+class RefusedValueTest : public testing::TestWithParam<RefusedValue>
+{
+};
+
+// What a file cannot carry fails the table with a detail naming table, row and column.
+TEST_P(RefusedValueTest, NamesTableRowAndColumn)
+{
+    XmlDoc document(kTable);
+    TableDocumentWriter writer(document.Root(), kTable);
+    QString detail;
+    ASSERT_TRUE(writer.setColumns({QStringLiteral("RoleID"), kColumn}, detail));
+    ASSERT_TRUE(writer.appendRow({QStringLiteral("R0"), QStringLiteral("fine")}, detail));
+    EXPECT_FALSE(writer.appendRow({QStringLiteral("R1"), GetParam().value}, detail));
+    EXPECT_TRUE(detail.contains(QStringLiteral("Table KVTROLE, row 1, column RoleName")))
+        << detail.toStdString();
+    EXPECT_TRUE(detail.contains(QString::fromLatin1(GetParam().shown))) << detail.toStdString();
+}
+
+const RefusedValue kRefusedValues[] = {
+    {"Nul", QString(QChar(0)), "U+0000"},
+    {"StartOfHeading", QStringLiteral("a\x01"), "U+0001"},
+    {"VerticalTab", QStringLiteral("\v"), "U+000B"},
+    {"Escape", QStringLiteral("\x1b[0m"), "U+001B"},
+    {"NonCharacter", QString(QChar(0xFFFE)), "U+FFFE"},
+    {"LoneSurrogate", QString(QChar(0xD800)) + u'x', "U+D800"},
+    {"NotUtf8Bytes", QByteArray("\xff\xfe"), "not UTF-8"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Values, RefusedValueTest, testing::ValuesIn(kRefusedValues),
+                         [](const testing::TestParamInfo<RefusedValue>& info) { return info.param.name; });
+
+TEST(TransferRoundTrip, ColumnNamesThatCannotBeElementsAreRefused)
+{
+    XmlDoc document(kTable);
+    TableDocumentWriter writer(document.Root(), kTable);
+    QString detail;
+    EXPECT_FALSE(writer.setColumns({QStringLiteral("Role Name")}, detail));
+    EXPECT_TRUE(detail.contains(QStringLiteral("Role Name")));
+    EXPECT_TRUE(writer.setColumns({QStringLiteral("1Role"), QStringLiteral("Role_ID")}, detail));
+}
+
+// Values are written the same under every locale, so that a file imports anywhere.
+TEST(TransferValueTest, LocaleIndependentText)
+{
+    struct Case
+    {
+        const char* name;
+        QVariant value;
+        QString text;
+    };
+    const Case cases[] = {
+        {"null", QVariant(QMetaType::fromType<int>()), QString()},
+        {"integer", QVariant(-1234567), QStringLiteral("-1234567")},
+        {"big integer", QVariant(qlonglong(9007199254740993)), QStringLiteral("9007199254740993")},
+        {"double", QVariant(1234.5), QStringLiteral("1234.5")},
+        {"double shortest", QVariant(0.1), QStringLiteral("0.1")},
+        {"date", QVariant(QDate(2003, 7, 4)), QStringLiteral("2003-07-04")},
+        {"date-time", QVariant(QDateTime(QDate(2003, 7, 4), QTime(9, 5, 0))),
+         QStringLiteral("2003-07-04T09:05:00")},
+        {"date-time ms", QVariant(QDateTime(QDate(2003, 7, 4), QTime(9, 5, 0, 250))),
+         QStringLiteral("2003-07-04T09:05:00.250")},
+        {"utf-8 bytes", QVariant(QByteArray("Z\xc3\xbcrich")), QStringLiteral("Zürich")},
+    };
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const Case& sample : cases)
+        EXPECT_EQ(transferText(sample.value), sample.text) << sample.name;
+    QLocale::setDefault(previous);
+}
+
+} // namespace
