@@ -65,9 +65,7 @@ bool AtomicFile::open()
     }
     // What the name leads to, links followed by the kernel (so that /dev/stdout reaches whatever
     // standard output is, a pipe included).
-    struct stat target
-    {
-    };
+    struct stat target = {};
     if (::stat(path.constData(), &target) == 0) {
         if (S_ISDIR(target.st_mode)) {
             errno = EISDIR;
@@ -111,9 +109,7 @@ bool AtomicFile::resolveTarget(const QByteArray& path)
         if (m_folderFd < 0)
             return fail("cannot open the folder of");
 
-        struct stat entry
-        {
-        };
+        struct stat entry = {};
         if (::fstatat(m_folderFd, m_name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT || fail("cannot create");
         if (!S_ISLNK(entry.st_mode)) {
@@ -183,9 +179,7 @@ bool AtomicFile::commit()
     if (m_kind == Kind::Closed)
         return false;
     const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
-    struct stat content
-    {
-    };
+    struct stat content = {};
     const bool regular = ::fstat(m_fd, &content) == 0 && S_ISREG(content.st_mode);
     // A device or a FIFO has nothing to keep on disk; a file is on disk before it takes the name.
     if (!written) {

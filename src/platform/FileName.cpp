@@ -123,9 +123,7 @@ QString absoluteFileName(const QString& name)
 
 bool isRegularFile(const QString& name)
 {
-    struct stat entry
-    {
-    };
+    struct stat entry = {};
     return ::stat(encodeFileName(name).constData(), &entry) == 0 && S_ISREG(entry.st_mode);
 }
 

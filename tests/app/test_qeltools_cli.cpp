@@ -180,17 +180,13 @@ TEST_F(QelToolsCli, ExportKeepsDevicesAndOwnersAndNamesFilesThatCannotBeCreated)
         GTEST_SKIP() << "needs root";
     constexpr uid_t kNobody = 65534;
     // A private copy of /dev/null, so that a fault cannot replace the machine's own.
-    struct stat devNull
-    {
-    };
+    struct stat devNull = {};
     ASSERT_EQ(::stat("/dev/null", &devNull), 0);
     const QByteArray device = QFile::encodeName(QDir(m_work).filePath(QStringLiteral("null")));
     ASSERT_EQ(::mknod(device.constData(), S_IFCHR | 0666, devNull.st_rdev), 0);
     ProgramRun run = qeltools({"-e", "-l", "eotypelib", "-f", "null"}, m_work);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    struct stat after
-    {
-    };
+    struct stat after = {};
     ASSERT_EQ(::stat(device.constData(), &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
 

@@ -35,9 +35,7 @@ QByteArray contents(const QString& path)
 
 struct stat statOf(const QString& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
     return st;
 }
