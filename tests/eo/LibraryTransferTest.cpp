@@ -1,17 +1,17 @@
 #include "eo/LibraryTransfer.h"
 
-#include "components/objectmodel/EoLocation.h"
-#include "components/objectmodel/EoStore.h"
-#include "components/objectmodel/EoTypeRow.h"
 #include "FileSizeLimit.h"
-#include "platform/Guid.h"
-#include "eo/LibraryEodFile.h"
-#include "components/objectmodel/LibraryStream.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"
+#include "components/objectmodel/EoLocation.h"
+#include "components/objectmodel/EoStore.h"
+#include "components/objectmodel/EoTypeRow.h"
+#include "components/objectmodel/LibraryStream.h"
 #include "components/objectmodel/XoDatabase.h"
 #include "components/objectmodel/XoManager.h"
+#include "eo/LibraryEodFile.h"
+#include "platform/Guid.h"
 
 #include "typelib/EolFile.h"
 
@@ -399,6 +399,10 @@ TEST_F(InvalidFileTest, HostileFieldsAreRefused)
         {"GuidWithoutBraces", counted(kGuidText.mid(1, 36)) + texts + tail},
         {"NameCountBeyondTheFile", counted(kGuidText) + le32(0xFFFFFFFF) + texts + tail},
         {"DataLengthBeyondTheFile", counted(kGuidText) + texts + le32(7) + le32(0xFFFFFFFF) + data},
+        {"NameWithAnUnpairedSurrogate",
+         counted(kGuidText) + counted(kLibrary + QChar(0xD800)) + counted(kTextA) + le32(0) + tail},
+        {"TextBWithAnUnpairedSurrogate",
+         counted(kGuidText) + counted(kLibrary) + counted(kTextA) + counted(QString(QChar(0xDC00))) + tail},
         {"DataLengthOnePastTheEnd", counted(kGuidText) + texts + le32(7) + le32(data.size() + 1) + data},
     };
     for (const auto& c : cases) {
