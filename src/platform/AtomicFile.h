@@ -32,7 +32,7 @@ public:
     bool commit();
 
     // What the last failure was, for diagnostics.
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
 
 private:
     // How the content reaches the target: an unnamed or a named temporary file, or the target itself.

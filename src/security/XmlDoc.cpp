@@ -1,7 +1,8 @@
 #include "security/XmlDoc.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
-#include <QSaveFile>
 
 #include <cstring>
 
@@ -72,9 +73,9 @@ QByteArray XmlDoc::toBytes() const
 bool XmlDoc::Save(const QString& path, QString& error) const
 {
     const QByteArray bytes = toBytes();
-    QSaveFile file(path);
+    platform::AtomicFile file(path);
     // A short write (a full disk) must not be taken for a whole file.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open() || file.device()->write(bytes) != bytes.size() || !file.commit()) {
         error = file.errorString();
         return false;
     }
