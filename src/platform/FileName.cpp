@@ -2,6 +2,7 @@
 
 #include <QDir>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iterator>
@@ -132,6 +133,13 @@ bool openForReading(const QString& name, QFile& file)
     const int fd = ::open(encodeFileName(name).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
+    // A folder opens too, but holds nothing to read.
+    struct stat entry = {};
+    if (::fstat(fd, &entry) == 0 && S_ISDIR(entry.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return false;
+    }
     if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
         return true;
     ::close(fd);

@@ -22,7 +22,8 @@ QString absoluteFileName(const QString& name);
 // True when the name leads to a regular file (links followed).
 bool isRegularFile(const QString& name);
 
-// Opens the named file for reading into `file`; false, with errno set, when it cannot be opened.
+// Opens the named file for reading into `file`; false, with errno set, when it cannot be opened or is
+// a folder.
 bool openForReading(const QString& name, QFile& file);
 
 } // namespace qel::platform

@@ -351,10 +351,13 @@ INSTANTIATE_TEST_SUITE_P(Steps, ImportFailureTest,
 
 TEST_F(LibraryTransferTest, ImportOfAFileThatDoesNotOpenNamesIt)
 {
-    const QString file = path("none.eod");
-    EXPECT_EQ(importLibrary(file), 0);
-    EXPECT_EQ(m_status.messages,
-              QStringList{QStringLiteral("Import failed: Error in Opening the File ") + file});
+    for (const QString& file : {path("none.eod"), m_home.path()}) {
+        SCOPED_TRACE(file.toStdString());
+        m_status.messages.clear();
+        EXPECT_EQ(importLibrary(file), 0);
+        EXPECT_EQ(m_status.messages,
+                  QStringList{QStringLiteral("Import failed: Error in Opening the File ") + file});
+    }
 }
 
 // Refused before the component sees anything: no access check, no library, one message.
