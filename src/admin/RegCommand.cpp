@@ -3,6 +3,7 @@
 #include "admin/CommandHelp.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKey.h"
+#include "platform/RegistryText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -60,32 +61,18 @@ std::optional<std::uint32_t> writableType(const QString& name)
     return std::nullopt;
 }
 
-// The strings of a REG_MULTI_SZ: zero-terminated, up to the empty one that ends the list.
-QStringList multiStrings(const QByteArray& data)
-{
-    QStringList strings;
-    for (const QByteArray& part : data.split('\0')) {
-        if (part.isEmpty())
-            break;
-        strings << QString::fromUtf8(part);
-    }
-    return strings;
-}
-
 QString dataText(std::uint32_t type, const QByteArray& data, const QString& multiSeparator)
 {
     switch (type) {
     case platform::RegSz:
-    case platform::RegExpandSz: {
-        const qsizetype end = data.indexOf('\0');
-        return QString::fromUtf8(end < 0 ? data : data.left(end));
-    }
+    case platform::RegExpandSz:
+        return platform::regStringFromBytes(data);
     case platform::RegDword:
         if (data.size() == sizeof(std::uint32_t))
             return QString::number(qFromLittleEndian<std::uint32_t>(data.constData()));
         break;
     case platform::RegMultiSz:
-        return multiStrings(data).join(multiSeparator);
+        return platform::regMultiStringsFromBytes(data).join(multiSeparator);
     }
     return QString::fromLatin1(data.toHex());
 }

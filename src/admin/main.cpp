@@ -1,11 +1,13 @@
 #include "admin/CommandHelp.h"
 #include "admin/EoCommand.h"
 #include "admin/RegCommand.h"
+#include "platform/QtMessageRouting.h"
 
 #include <QCoreApplication>
 
 int main(int argc, char** argv)
 {
+    qel::platform::routeQtMessagesToDiagnostics();
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);

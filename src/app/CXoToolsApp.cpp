@@ -1,19 +1,21 @@
 #include "app/CXoToolsApp.h"
 
-#include "typelib/EolFile.h"
-#include "platform/Guid.h"
-#include "eo/LibraryTransfer.h"
+#include "app/EoTargetServices.h"
+#include "eo/LibraryExport.h"
+#include "eo/LibraryImport.h"
+#include "platform/NotAvailable.h"
 #include "platform/Privileges.h"
-#include "components/objectmodel/XoManager.h"
+#include "registry/RestartSecurityClientService.h"
+#include "typelib/TypeLibraryGeneration.h"
 
 #include <unistd.h>
 
 namespace qel::app {
 
-using objectmodel::XoManager;
-using objectmodel::xoFailed;
-
 namespace {
+
+constexpr char kNoDisplay[] =
+    "QelTools needs a display to open its window; run it with an action (QelTools -? lists them).";
 
 bool isRootUser()
 {
@@ -25,24 +27,14 @@ bool isAdministratorUser()
     return platform::IsAdministrator();
 }
 
-// A manager aimed at the database this run works on (which -d / -s may have changed).
-XoManager managerFor(const CXoToolsApp& app)
-{
-    XoManager manager(app.registry());
-    manager.putServerName(app.serverName());
-    manager.putDatabaseName(app.databaseName());
-    return manager;
-}
-
 int exitStatusOf(bool succeeded)
 {
     return succeeded ? ExitSuccess : ExitFailure;
 }
 
-// Actions whose operations this build does not have yet say so instead of doing nothing.
-int notAvailable(StartupUi& ui, const QString& action)
+int notAvailable(const platform::OperationContext& context, const char* action)
 {
-    ui.status().showStatus(QStringLiteral("%1 is not available in this version of QelTools.").arg(action));
+    context.status.showStatus(platform::notAvailableMessage(QString::fromLatin1(action)));
     return ExitFailure;
 }
 
@@ -53,8 +45,8 @@ StartupPrivileges StartupPrivileges::system()
     return {&isAdministratorUser, &isRootUser, &platform::RelaunchElevated};
 }
 
-CXoToolsApp::CXoToolsApp(platform::Registry registry, StartupPrivileges privileges)
-    : m_registry(std::move(registry)), m_privileges(privileges)
+CXoToolsApp::CXoToolsApp(platform::Machine machine, StartupPrivileges privileges)
+    : m_machine(std::move(machine)), m_privileges(privileges)
 {
 }
 
@@ -76,87 +68,52 @@ int CXoToolsApp::InitInstance(const QString& commandLine, StartupUi& ui)
         ui.showHelp();
         return options.helpAsked ? ExitSuccess : ExitUsage;
     }
-    if (plan.action == StartupAction::AccessUpgrade)
-        return notAvailable(ui, QStringLiteral("The Access database upgrade (-a)"));
 
-    LoadCurrentDatabase(options);
-    return runAction(plan, options, ui);
+    m_target = EoTargetServices::currentTarget(m_machine.registry, options.database, options.server);
+    const EoTargetServices services(m_machine.registry, m_target);
+    const platform::OperationContext context(
+        m_machine, m_target,
+        [services](const QString& name, const QString& className, int mode) {
+            return services.CheckAccess(name, className, mode);
+        },
+        [services](const QString& library) { return services.LibraryTypeLibGuid(library); }, ui.status(),
+        ui.progress(), [] { return registry::RestartSecurityClientService(); }, platform::IsWow64());
+    return runAction(plan, options, context, ui);
 }
 
-void CXoToolsApp::LoadCurrentDatabase(const CommandLineOptions& options)
+int CXoToolsApp::runAction(const StartupPlan& plan, const CommandLineOptions& options,
+                           const platform::OperationContext& context, StartupUi& ui)
 {
-    XoManager manager(m_registry);
-    QString database;
-    QString server;
-    std::uint32_t option = 0;
-    if (!xoFailed(manager.getDatabaseName(database)))
-        m_databaseName = database;
-    if (!xoFailed(manager.getServerName(server)))
-        m_serverName = server;
-    if (!xoFailed(manager.ConnectionOption(option)))
-        m_connectionOption = option;
-    // A name the user typed is not silently replaced by the machine's current database.
-    if (!options.database.isEmpty())
-        m_databaseName = options.database;
-    if (!options.server.isEmpty())
-        m_serverName = options.server;
-}
-
-bool CXoToolsApp::CheckAccess(const QString& objectName, const QString& className, int mode) const
-{
-    XoManager manager = managerFor(*this);
-    return !xoFailed(manager.QueryAccess(objectName, className, mode));
-}
-
-QUuid CXoToolsApp::LibraryTypeLibGuid(const QString& libraryName) const
-{
-    XoManager manager = managerFor(*this);
-    objectmodel::XoLibrary library;
-    QString guidText;
-    if (xoFailed(manager.GetLibrary(libraryName, library)) || xoFailed(library.TypeLibGuidText(guidText)))
-        return QUuid();
-    return platform::guidFromText(guidText).value_or(QUuid());
-}
-
-int CXoToolsApp::runAction(const StartupPlan& plan, const CommandLineOptions& options, StartupUi& ui)
-{
-    eo::LibraryTransfer libraries(m_registry, ui.status(), m_connectionOption,
-                                  [this](const QString& name, const QString& className, int mode) {
-                                      return CheckAccess(name, className, mode);
-                                  });
     switch (plan.action) {
     case StartupAction::ExportLibrary:
-        return exitStatusOf(libraries.ExportLibrary(m_databaseName, m_serverName, options.library, options.file));
+        return exitStatusOf(eo::LibraryExport(context).ExportLibrary(m_target.database, m_target.server,
+                                                                     options.library, options.file));
     case StartupAction::ImportLibrary:
-        return exitStatusOf(libraries.ImportLibrary(m_databaseName, m_serverName, options.file, options.eolFile));
-    case StartupAction::GenerateTypeLibrary: {
-        // Success shows nothing; a file that cannot be written is not passed over in silence.
-        const bool written = typelib::GenerateEolFile(m_registry, options.eolFile, LibraryTypeLibGuid(options.library),
-                                                      m_serverName, m_databaseName, true);
-        if (!written)
-            ui.status().showStatus(QStringLiteral("Failed to create the Rovarorodu Zeravod Library File"));
-        return exitStatusOf(written);
-    }
+        return exitStatusOf(eo::LibraryImport(context).ImportLibrary(m_target.database, m_target.server,
+                                                                     options.file, options.eolFile));
+    case StartupAction::GenerateTypeLibrary:
+        return exitStatusOf(typelib::TypeLibraryGeneration(context).GenerateForLibrary(options.library,
+                                                                                       options.eolFile));
     case StartupAction::ExportTopLevel:
         for (const QString& message : plan.nameMessages)
-            ui.status().showStatus(message);
-        return notAvailable(ui, QStringLiteral("The export of a TopLevel (-e -o)"));
+            context.status.showStatus(message);
+        return notAvailable(context, "The export of a TopLevel (-e -o)");
     case StartupAction::ExportAllTopLevels:
-        return notAvailable(ui, QStringLiteral("The export of all TopLevels (-e -o -f)"));
+        return notAvailable(context, "The export of all TopLevels (-e -o -f)");
     case StartupAction::ImportTopLevel:
-        return notAvailable(ui, QStringLiteral("The import of a TopLevel (-i -o)"));
+        return notAvailable(context, "The import of a TopLevel (-i -o)");
     case StartupAction::UpdateVbProject:
-        return notAvailable(ui, QStringLiteral("The VB project update (-u)"));
+        return notAvailable(context, "The VB project update (-u)");
+    case StartupAction::AccessUpgrade:
+        return notAvailable(context, "The Access database upgrade (-a)");
     case StartupAction::NothingToDo:
         return ExitFailure;
     case StartupAction::MainWindow:
-        if (ui.runMainWindow(*this, options.allOperations))
+        if (ui.runMainWindow(context, options.allOperations))
             return ExitSuccess;
-        ui.status().showStatus(QStringLiteral(
-            "QelTools needs a display to open its window; run it with an action (QelTools -? lists them)."));
+        context.status.showStatus(QString::fromLatin1(kNoDisplay));
         return ExitFailure;
     case StartupAction::Help:
-    case StartupAction::AccessUpgrade:
         break;
     }
     return ExitFailure;

@@ -1,10 +1,7 @@
 #include "app/QelStartupUi.h"
 
-#include "registry/CClientRegistry.h"
+#include "app/MainSheet.h"
 #include "ui/CHelpPage.h"
-#include "ui/CResizablePropertySheet.h"
-#include "registry/CServerRegistry.h"
-#include "app/CXoToolsApp.h"
 #include "ui/HelpText.h"
 
 #include <QTextStream>
@@ -41,16 +38,16 @@ void QelStartupUi::showHelp()
     printHelpText(out);
 }
 
-bool QelStartupUi::runMainWindow(CXoToolsApp& app, bool allOperations)
+platform::ProgressSink& QelStartupUi::progress()
+{
+    return m_progress;
+}
+
+bool QelStartupUi::runMainWindow(const platform::OperationContext& context, bool allOperations)
 {
     if (!m_windowed)
         return false;
-    Q_UNUSED(allOperations); // the EO pages join the sheet as they are built
-    CResizablePropertySheet sheet;
-    sheet.addPage(new registry::CClientRegistry(app.registry(), m_messages), QStringLiteral("Client Registry Entries"));
-    sheet.addPage(new registry::CServerRegistry(app.registry(), m_messages), QStringLiteral("Server Registry Entries"));
-    sheet.setWindowTitle(QStringLiteral("QEL Tools"));
-    sheet.exec();
+    buildMainSheet(context, m_messages, allOperations)->exec();
     return true;
 }
 

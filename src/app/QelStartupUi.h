@@ -2,6 +2,7 @@
 
 #include "ui/QtMessageService.h"
 #include "app/StartupUi.h"
+#include "app/TerminalProgressLine.h"
 #include "app/TerminalStatusSink.h"
 
 namespace qel::app {
@@ -15,8 +16,9 @@ public:
     QelStartupUi(bool windowed, bool messageBoxes);
 
     platform::StatusSink& status() override;
+    platform::ProgressSink& progress() override;
     void showHelp() override;
-    bool runMainWindow(CXoToolsApp& app, bool allOperations) override;
+    bool runMainWindow(const platform::OperationContext& context, bool allOperations) override;
 
 private:
     void showStatus(const QString& text) override; // as a message box
@@ -24,6 +26,7 @@ private:
     bool m_windowed;
     bool m_messageBoxes;
     TerminalStatusSink m_terminal;
+    TerminalProgressLine m_progress;
     QtMessageService m_messages;
 };
 

@@ -1,6 +1,9 @@
 #include "app/CXoToolsApp.h"
 #include "app/QelStartupUi.h"
 #include "platform/FileName.h"
+#include "platform/Machine.h"
+#include "platform/QelHome.h"
+#include "platform/QtMessageRouting.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -59,6 +62,7 @@ QString commandLineText(int argc, char** argv)
 int main(int argc, char** argv)
 {
     using namespace qel::app;
+    qel::platform::routeQtMessagesToDiagnostics();
 
     const QString commandLine = commandLineText(argc, argv);
     // One-shot actions never need a window: only the window, the help and message boxes (a display
@@ -72,7 +76,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("QelTools"));
 
     QelStartupUi ui(windowed, noTerminal);
-    CXoToolsApp app(qel::platform::Registry::machine());
+    CXoToolsApp app(qel::platform::Machine::at(qel::platform::qelHome()));
     try {
         return app.InitInstance(commandLine, ui);
     } catch (const std::exception& error) {

@@ -1,16 +1,15 @@
 // Renders the main window with each of its pages, as it opens and grown, and the shell's dialogs to
 // PNG files, so that their layout can be looked at without a display: qel_screenshots <output folder>
 // The pages read a throwaway registry filled with sample settings.
-#include "registry/CClientRegistry.h"
-#include "ui/CHelpPage.h"
-#include "ui/CProgressDlg.h"
-#include "ui/CResizablePropertySheet.h"
-#include "registry/CServerRegistry.h"
-#include "ui/DialogControl.h"
-#include "ui/QtMessageService.h"
-#include "platform/Registry.h"
+#include "app/MainSheet.h"
+#include "app/TerminalStatusSink.h"
+#include "platform/Machine.h"
 #include "platform/RegistryKey.h"
 #include "registry/SettingsCatalogue.h"
+#include "ui/CHelpPage.h"
+#include "ui/CProgressDlg.h"
+#include "ui/DialogControl.h"
+#include "ui/QtMessageService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -101,20 +100,22 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "Cannot create " << folder.path() << '\n';
         return 1;
     }
-    QTemporaryDir machine;
-    const platform::Registry registry(machine.filePath(QStringLiteral("registry.db")));
-    if (!machine.isValid() || !fillSampleRegistry(registry)) {
-        QTextStream(stderr) << "Cannot fill a sample registry in " << machine.path() << '\n';
+    QTemporaryDir home;
+    const platform::Machine machine = platform::Machine::at(home.path());
+    if (!home.isValid() || !fillSampleRegistry(machine.registry)) {
+        QTextStream(stderr) << "Cannot fill a sample registry in " << home.path() << '\n';
         return 1;
     }
 
+    app::TerminalStatusSink status;
+    platform::NoProgress noProgress;
+    // Nothing is run from the pages here: no database to check against, no service to restart.
+    const platform::OperationContext context(
+        machine, {}, [](const QString&, const QString&, int) { return false; },
+        [](const QString&) { return QUuid(); }, status, noProgress, [] { return false; }, false);
     app::QtMessageService messages;
-    app::CResizablePropertySheet sheet;
-    sheet.addPage(new registry::CClientRegistry(registry, messages),
-                  QStringLiteral("Client Registry Entries"));
-    sheet.addPage(new registry::CServerRegistry(registry, messages),
-                  QStringLiteral("Server Registry Entries"));
-    sheet.setWindowTitle(QStringLiteral("QEL Tools"));
+    const auto sheetOwner = app::buildMainSheet(context, messages, true);
+    app::CResizablePropertySheet& sheet = *sheetOwner;
     sheet.show();
 
     bool ok = true;

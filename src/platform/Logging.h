@@ -10,3 +10,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcRegistry)
 Q_DECLARE_LOGGING_CATEGORY(lcSecurity)
 Q_DECLARE_LOGGING_CATEGORY(lcHttp)
 Q_DECLARE_LOGGING_CATEGORY(lcSql)
+// Qt's own debug output and warnings, routed here by routeQtMessagesToDiagnostics().
+Q_DECLARE_LOGGING_CATEGORY(lcQt)

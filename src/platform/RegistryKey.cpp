@@ -1,6 +1,8 @@
 #include "platform/RegistryKey.h"
 
 #include "platform/FileName.h"
+#include "platform/RegistryText.h"
+
 #include "platform/RegistryStore.h"
 
 #include <QStringList>
@@ -338,10 +340,8 @@ RegStatus RegistryKey::queryString(const QString& name, QString* text) const
         return status;
     if (type != RegSz && type != RegExpandSz)
         return RegStatus::InvalidArgument;
-    if (text) {
-        const qsizetype end = data.indexOf('\0');
-        *text = decodeFileName(end < 0 ? data : data.left(end));
-    }
+    if (text)
+        *text = regStringFromBytes(data);
     return RegStatus::Ok;
 }
 

@@ -10,7 +10,8 @@ namespace {
 
 constexpr char kSystemctlVariable[] = "QEL_SYSTEMCTL";
 constexpr char kSystemctl[] = "systemctl";
-// systemctl stop and start wait for the unit; a unit that takes longer than this counts as failed.
+// Every call returns without waiting for the unit (stop and start are sent with --no-block); this only
+// bounds a systemctl that hangs.
 constexpr int kTimeoutMs = 30000;
 
 struct ActiveState
@@ -58,7 +59,8 @@ bool ServiceControl::stop()
 
 bool ServiceControl::start()
 {
-    return systemctl({QStringLiteral("start"), m_unitName}).has_value();
+    // As for stop: a slow unit must not hold the window; the caller polls for the outcome.
+    return systemctl({QStringLiteral("start"), QStringLiteral("--no-block"), m_unitName}).has_value();
 }
 
 ServiceControl::State ServiceControl::state() const

@@ -12,6 +12,7 @@ public:
 
     explicit ServiceControl(QString unitName);
 
+    // Both ask systemd and return at once; state() tells how the unit got on.
     bool stop();
     bool start();
     // The unit's ActiveState: inactive/failed -> Stopped, active -> Running,

@@ -4,9 +4,9 @@
 
 namespace qel::registry {
 
-CClientRegistry::CClientRegistry(platform::Registry registry, app::MessageService& messages,
+CClientRegistry::CClientRegistry(const platform::OperationContext& context, app::MessageService& messages,
                                  CUpdateRegistryDlg::Runner runEditor, QWidget* parent)
-    : CRegistryPage(SettingsCatalogue::client(), NameEditing::DiscardedInPlace, std::move(registry), messages,
+    : CRegistryPage(SettingsCatalogue::client(), NameEditing::DiscardedInPlace, context, messages,
                     std::move(runEditor), parent)
 {
     setWindowTitle(tr("Client Registry Entries"));

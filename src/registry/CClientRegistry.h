@@ -11,7 +11,7 @@ class CClientRegistry : public CRegistryPage
     Q_OBJECT
 
 public:
-    CClientRegistry(platform::Registry registry, app::MessageService& messages,
+    CClientRegistry(const platform::OperationContext& context, app::MessageService& messages,
                     CUpdateRegistryDlg::Runner runEditor = CUpdateRegistryDlg::runModal,
                     QWidget* parent = nullptr);
 };

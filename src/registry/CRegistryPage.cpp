@@ -2,13 +2,15 @@
 
 #include "ui/DialogControl.h"
 #include "registry/DiscardingEditDelegate.h"
-#include "platform/Privileges.h"
-#include "registry/RestartSecurityClientService.h"
 #include "registry/SettingValue.h"
 #include "registry/SettingWriter.h"
 #include "registry/SettingsCatalogue.h"
 
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ using platform::RegStatus;
 
 namespace {
 
-const QSize kPageSize(640, 320);
+constexpr int kPageHeight = 320;
 constexpr int kMargin = 7;
 // Rows as compact as a report list's: one line of text and a little air.
 constexpr int kRowPadding = 4;
@@ -42,25 +44,15 @@ constexpr Qt::ItemFlags kReadOnlyCell = Qt::ItemIsSelectable | Qt::ItemIsEnabled
 } // namespace
 
 CRegistryPage::CRegistryPage(const SettingsCatalogue& catalogue, NameEditing nameEditing,
-                             platform::Registry registry, app::MessageService& messages,
+                             const platform::OperationContext& context, app::MessageService& messages,
                              CUpdateRegistryDlg::Runner runEditor, QWidget* parent)
-    : QWidget(parent), m_catalogue(catalogue), m_registry(std::move(registry)), m_messages(messages),
-      m_runEditor(std::move(runEditor))
+    : QWidget(parent), m_catalogue(catalogue), m_registry(context.machine.registry), m_isWow64(context.isWow64),
+      m_restartService(context.restartSecurityClientService), m_messages(messages), m_runEditor(std::move(runEditor))
 {
-    resize(kPageSize);
     createList(nameEditing);
-
-    // Keys that are missing, or that this user may not change, leave their rows out.
-    for (const SettingsCatalogue::Key& key : m_catalogue.keys()) {
-        platform::RegistryKey opened;
-        if (platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, key.keyPath,
-                                        platform::RegAccess::All, platform::RegView::Native,
-                                        opened) != RegStatus::Ok)
-            continue;
-        for (const SettingsCatalogue::Setting& setting : key.settings)
-            AddSettingRow(opened, setting.name, setting.description, key.shownPath);
-    }
-
+    const RegStatus lastFailure = fillList();
+    if (m_list->rowCount() == 0)
+        explainEmptyList(lastFailure);
     m_resizer.Add(m_list, app::CDlgItemResizer::AnchorAll);
 }
 
@@ -70,35 +62,100 @@ void CRegistryPage::resizeEvent(QResizeEvent* event)
     m_resizer.Resize(this);
 }
 
+bool CRegistryPage::eventFilter(QObject* watched, QEvent* event)
+{
+    // Enter would otherwise reach the sheet's default button and close the window; F2 would start the
+    // in-place edit of a Name that is never kept.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) {
+            OnDblclkList();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void CRegistryPage::createList(NameEditing nameEditing)
 {
-    m_list = app::createControl<QTableWidget>(
-        this, IdcSettingsList,
-        QRect(kMargin, kMargin, kPageSize.width() - 2 * kMargin, kPageSize.height() - 2 * kMargin));
+    m_list = app::createControl<QTableWidget>(this, IdcSettingsList, QRect());
     m_list->setColumnCount(ColumnCount);
+    int columnsWidth = 0;
     for (int column = 0; column < ColumnCount; ++column) {
         auto* heading = new QTableWidgetItem(tr(kColumns[column].heading));
         heading->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         m_list->setHorizontalHeaderItem(column, heading);
         m_list->setColumnWidth(column, kColumns[column].width);
+        columnsWidth += kColumns[column].width;
     }
+    // Room for every column and a vertical scroll bar beside them, so that the page opens without a
+    // horizontal one; the Path column takes what the window grows by.
+    const int listWidth =
+        columnsWidth + 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    resize(listWidth + 2 * kMargin, kPageHeight);
+    m_list->setGeometry(kMargin, kMargin, listWidth, kPageHeight - 2 * kMargin);
+    m_list->horizontalHeader()->setStretchLastSection(true);
     m_list->verticalHeader()->hide();
     m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + kRowPadding);
     m_list->setShowGrid(true);
     m_list->setWordWrap(false);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Tab leaves the list for the sheet's buttons instead of walking its cells.
+    m_list->setTabKeyNavigation(false);
+    m_list->installEventFilter(this);
 
     m_nameFlags = kReadOnlyCell;
     if (nameEditing == NameEditing::DiscardedInPlace) {
         m_nameFlags |= Qt::ItemIsEditable;
-        m_list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+        m_list->setEditTriggers(QAbstractItemView::SelectedClicked);
         m_list->setItemDelegateForColumn(ColumnName, new DiscardingEditDelegate(m_list));
     } else {
         m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     }
 
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, &CRegistryPage::OnDblclkList);
+    // Queued, so that the list has finished with the double-click (and dropped the in-place edit that
+    // the first click of it armed) before the editor opens.
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, &CRegistryPage::OnDblclkList, Qt::QueuedConnection);
+}
+
+RegStatus CRegistryPage::fillList()
+{
+    // Keys that are missing, or that this user may not change, leave their rows out.
+    RegStatus lastFailure = RegStatus::Ok;
+    for (const SettingsCatalogue::Key& key : m_catalogue.keys()) {
+        platform::RegistryKey opened;
+        const RegStatus status = platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, key.keyPath,
+                                                             platform::RegAccess::All, platform::RegView::Native, opened);
+        if (status != RegStatus::Ok) {
+            lastFailure = status;
+            continue;
+        }
+        for (const SettingsCatalogue::Setting& setting : key.settings)
+            AddSettingRow(opened, setting.name, setting.description, key.shownPath);
+    }
+    return lastFailure;
+}
+
+void CRegistryPage::explainEmptyList(RegStatus lastFailure)
+{
+    QString why;
+    if (!QFileInfo::exists(m_registry.storeFile()))
+        why = tr("No settings to show: the registry store %1 does not exist.").arg(m_registry.storeFile());
+    else if (lastFailure == RegStatus::NotFound)
+        why = tr("No settings to show: none of their keys is in the registry.");
+    else
+        why = tr("No settings to show: the registry store %1 cannot be opened for changes (%2).")
+                  .arg(m_registry.storeFile(), QString::fromUtf8(platform::regStatusText(lastFailure)));
+    const int lineHeight = fontMetrics().height() + kRowPadding;
+    QRect list = m_list->geometry();
+    list.setBottom(list.bottom() - lineHeight - kMargin);
+    m_list->setGeometry(list);
+    m_statusLine = app::createControl<QLabel>(
+        this, IdcStatusLine, QRect(kMargin, list.bottom() + 1 + kMargin, list.width(), lineHeight), why);
+    m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_resizer.Add(m_statusLine,
+                  app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorBottom);
 }
 
 void CRegistryPage::AddSettingRow(const platform::RegistryKey& key, const QString& name,
@@ -126,16 +183,20 @@ void CRegistryPage::OnDblclkList()
     const QString name = m_list->item(row, ColumnName)->text();
     if (name.isEmpty())
         return;
-    const QString oldData = m_list->item(row, ColumnData)->text();
     const QString path = m_list->item(row, ColumnPath)->text();
+    const QString keyPath = SettingsCatalogue::keyPathFromShown(path);
+    // The editor gets the value whole, as stored now, never the row's shortened text: OK must not
+    // store less than there was.
+    const SettingValue::EditorText stored = storedEditorText(keyPath, name);
+    const QString oldData = stored.text;
 
-    CUpdateRegistryDlg editor(this, name, oldData, m_list->item(row, ColumnDescription)->text(), path);
+    CUpdateRegistryDlg editor(this, name, oldData, m_list->item(row, ColumnDescription)->text(), path,
+                              stored.lines ? CUpdateRegistryDlg::DataShape::Lines : CUpdateRegistryDlg::DataShape::Text);
     if (m_runEditor(editor) != QDialog::Accepted)
         return;
     const QString newData = editor.data();
 
-    const QString keyPath = SettingsCatalogue::keyPathFromShown(path);
-    const RegStatus status = SettingWriter(m_registry, platform::IsWow64()).write(keyPath, name, newData);
+    const RegStatus status = SettingWriter(m_registry, m_isWow64).write(keyPath, name, newData);
     if (status != RegStatus::Ok) {
         // The row keeps showing what the registry still holds.
         m_messages.message(this,
@@ -151,14 +212,25 @@ void CRegistryPage::OnDblclkList()
         offerServiceRestart();
 }
 
-QString CRegistryPage::storedDisplayText(const QString& keyPath, const QString& name) const
+std::optional<platform::RegistryKey> CRegistryPage::openForReading(const QString& keyPath) const
 {
     platform::RegistryKey key;
-    if (platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, keyPath,
-                                    platform::RegAccess::Read, platform::RegView::Native,
-                                    key) != RegStatus::Ok)
-        return {};
-    return SettingValue::displayText(key, name);
+    if (platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, keyPath, platform::RegAccess::Read,
+                                    platform::RegView::Native, key) != RegStatus::Ok)
+        return std::nullopt;
+    return key;
+}
+
+QString CRegistryPage::storedDisplayText(const QString& keyPath, const QString& name) const
+{
+    const auto key = openForReading(keyPath);
+    return key ? SettingValue::displayText(*key, name) : QString();
+}
+
+SettingValue::EditorText CRegistryPage::storedEditorText(const QString& keyPath, const QString& name) const
+{
+    const auto key = openForReading(keyPath);
+    return key ? SettingValue::editorText(*key, name) : SettingValue::EditorText{};
 }
 
 void CRegistryPage::offerServiceRestart()
@@ -166,7 +238,7 @@ void CRegistryPage::offerServiceRestart()
     if (!m_messages.askYesNo(this, tr("The \"QEL Security Client Service\" needs to be restarted for \nthe "
                                       "changes to take effect. Do you want to restart the service now?")))
         return;
-    if (RestartSecurityClientService())
+    if (m_restartService())
         m_messages.message(this, tr("QEL Security Client Service has been restarted."),
                            app::MessageService::Icon::Information);
     else

@@ -4,9 +4,9 @@
 
 namespace qel::registry {
 
-CServerRegistry::CServerRegistry(platform::Registry registry, app::MessageService& messages,
+CServerRegistry::CServerRegistry(const platform::OperationContext& context, app::MessageService& messages,
                                  CUpdateRegistryDlg::Runner runEditor, QWidget* parent)
-    : CRegistryPage(SettingsCatalogue::server(), NameEditing::Off, std::move(registry), messages,
+    : CRegistryPage(SettingsCatalogue::server(), NameEditing::Off, context, messages,
                     std::move(runEditor), parent)
 {
     setWindowTitle(tr("Server Registry Entries"));

@@ -14,8 +14,9 @@ using SleepFunction = std::function<void(std::chrono::milliseconds)>;
 
 void sleepFor(std::chrono::milliseconds duration);
 
-// Stops the service, waits up to about 6.5 s for it to stop and starts it again. True only when it
-// was started again; a service that does not stop in time is left as it is.
+// Restarts a running service: stops it, waits up to about 6.5 s for it to stop, starts it and waits as
+// long for it to run. True only when it runs again. A service that was not running is left alone
+// (false); one that does not stop in time is left as it is; the window never waits on systemd itself.
 bool RestartSecurityClientService(platform::ServiceControl& service, const SleepFunction& sleep = sleepFor);
 bool RestartSecurityClientService();
 

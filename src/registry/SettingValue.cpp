@@ -1,9 +1,13 @@
 #include "registry/SettingValue.h"
 
+#include "platform/RegistryText.h"
+
 #include <QByteArray>
+#include <QtEndian>
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace qel::registry {
 
@@ -11,29 +15,58 @@ using platform::RegStatus;
 
 namespace {
 
-constexpr qsizetype kRowBufferBytes = 255;
+constexpr QChar kLineBreak = QLatin1Char('\n');
+constexpr char kShownSeparator[] = "; ";
 
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
 }
 
+struct Stored
+{
+    std::uint32_t type = platform::RegNone;
+    QByteArray data;
+};
+
+std::optional<Stored> readStored(const platform::RegistryKey& key, const QString& name)
+{
+    Stored stored;
+    if (key.queryValue(name, &stored.type, &stored.data) != RegStatus::Ok)
+        return std::nullopt;
+    return stored;
+}
+
+// The value as text, its strings (REG_MULTI_SZ) joined by `separator`.
+QString textOf(const Stored& stored, const QString& separator)
+{
+    switch (stored.type) {
+    case platform::RegDword: {
+        if (stored.data.size() != sizeof(std::uint32_t))
+            return {};
+        return QString::number(qFromLittleEndian<std::int32_t>(stored.data.constData()));
+    }
+    case platform::RegMultiSz:
+        return platform::regMultiStringsFromBytes(stored.data).join(separator);
+    default:
+        return platform::regStringFromBytes(stored.data);
+    }
+}
+
 } // namespace
 
 QString SettingValue::displayText(const platform::RegistryKey& key, const QString& name)
 {
-    std::uint32_t type = platform::RegNone;
-    QByteArray data;
-    if (key.queryValue(name, &type, &data, kRowBufferBytes) != RegStatus::Ok)
+    const std::optional<Stored> stored = readStored(key, name);
+    return stored ? textOf(*stored, QString::fromLatin1(kShownSeparator)) : QString();
+}
+
+SettingValue::EditorText SettingValue::editorText(const platform::RegistryKey& key, const QString& name)
+{
+    const std::optional<Stored> stored = readStored(key, name);
+    if (!stored)
         return {};
-    if (type == platform::RegDword) {
-        std::uint32_t number = 0;
-        if (key.queryDword(name, &number) != RegStatus::Ok)
-            return {};
-        return QString::number(static_cast<std::int32_t>(number));
-    }
-    const qsizetype end = data.indexOf('\0');
-    return QString::fromUtf8(end < 0 ? data : data.left(end));
+    return {textOf(*stored, kLineBreak), stored->type == platform::RegMultiSz};
 }
 
 RegStatus SettingValue::write(const platform::RegistryKey& key, const QString& name, const QString& text)
@@ -46,6 +79,8 @@ RegStatus SettingValue::write(const platform::RegistryKey& key, const QString& n
         return status;
     if (type == platform::RegDword)
         return key.setDword(name, static_cast<std::uint32_t>(dwordFromText(text)));
+    if (type == platform::RegMultiSz)
+        return key.setValue(name, type, platform::regMultiStringsToBytes(text.split(kLineBreak)));
     return key.setValue(name, type, text.toUtf8());
 }
 

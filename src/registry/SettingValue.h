@@ -12,12 +12,22 @@ namespace qel::registry {
 class SettingValue
 {
 public:
-    // REG_DWORD as signed decimal; any other type as its bytes up to the first zero. Empty when the
-    // value is missing or does not fit the row's 255-byte buffer.
+    // What the value editor works on: the whole data, however long; for REG_MULTI_SZ one string a
+    // line (`lines`).
+    struct EditorText
+    {
+        QString text;
+        bool lines = false;
+    };
+
+    // REG_DWORD as signed decimal, REG_MULTI_SZ as its strings separated by "; ", any other type as
+    // its bytes up to the first zero, whole. Empty when the value is missing.
     static QString displayText(const platform::RegistryKey& key, const QString& name);
+    static EditorText editorText(const platform::RegistryKey& key, const QString& name);
 
     // Stores edited text with the value's current type: a missing value becomes REG_SZ, REG_DWORD
-    // takes the text's number, any other type gets the text's bytes without a terminating zero.
+    // takes the text's number, REG_MULTI_SZ one string per line of the text, any other type the
+    // text's bytes without a terminating zero.
     static platform::RegStatus write(const platform::RegistryKey& key, const QString& name,
                                      const QString& text);
 

@@ -4,6 +4,7 @@
 #include "ui/DialogControl.h"
 
 #include <QPushButton>
+#include <QShortcut>
 #include <QSizeGrip>
 #include <QTabWidget>
 
@@ -46,14 +47,34 @@ CResizablePropertySheet::CResizablePropertySheet(QWidget* parent) : QDialog(pare
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_help, &QPushButton::clicked, this, &CResizablePropertySheet::showHelp);
+    addShortcuts();
     move(kInitialPosition);
     layoutControls();
 }
 
-void CResizablePropertySheet::addPage(QWidget* page, const QString& caption)
+void CResizablePropertySheet::addShortcuts()
+{
+    // From anywhere in the window, also from a list that would take the keys for itself.
+    for (const QKeySequence& next : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(next, this), &QShortcut::activated, this, [this] { switchPage(1); });
+    for (const QKeySequence& previous :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(previous, this), &QShortcut::activated, this, [this] { switchPage(-1); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            &CResizablePropertySheet::showHelp);
+}
+
+void CResizablePropertySheet::switchPage(int by)
+{
+    const int count = m_tabs->count();
+    if (count > 0)
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + count) % count);
+}
+
+void CResizablePropertySheet::addPage(QWidget* page)
 {
     page->setMinimumSize(templateSize(page));
-    m_tabs->addTab(page, caption);
+    m_tabs->addTab(page, page->windowTitle());
     // Once on screen the sheet keeps its size; the tab control shows the new page in the room it has.
     if (!m_initialised)
         layoutControls();

@@ -12,7 +12,8 @@ namespace qel::app {
 
 // The main window: a tab control of pages with OK, Cancel, Apply and Help, resizable from a size grip.
 // Its buttons stay in the bottom-right corner and the tab control and pages grow with it; it cannot
-// be made smaller than it opens.
+// be made smaller than it opens. Ctrl+Tab and Ctrl+PageDown (with Shift, or PageUp, backwards) switch
+// pages from anywhere in it; F1 opens the help, as the Help button does.
 class CResizablePropertySheet : public QDialog
 {
     Q_OBJECT
@@ -27,16 +28,18 @@ public:
 
     explicit CResizablePropertySheet(QWidget* parent = nullptr);
 
-    // Adds a page as a tab. Its size when added is the size it was laid out for (the size of its
-    // children's area when it was never sized) and becomes its minimum size; the window opens large
-    // enough for every page.
-    void addPage(QWidget* page, const QString& caption);
+    // Adds a page as a tab captioned with the page's window title. Its size when added is the size it
+    // was laid out for (the size of its children's area when it was never sized) and becomes its
+    // minimum size; the window opens large enough for every page.
+    void addPage(QWidget* page);
 
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void addShortcuts();
+    void switchPage(int by);
     void layoutControls();
     void showHelp();
 

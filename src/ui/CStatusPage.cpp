@@ -7,52 +7,36 @@
 
 namespace qel::app {
 
-namespace {
-
-QString fieldText(const QWidget* page, int id)
+CStatusPage::CStatusPage(Fields fields, QWidget* parent) : QWidget(parent)
 {
-    const auto* field = findControl<QLineEdit>(page, id);
-    return field != nullptr ? field->text().trimmed() : QString();
+    if (fields == Fields::ConnectionAndStatus) {
+        m_server = createControl<QLineEdit>(this, kIdServer, QRect());
+        m_database = createControl<QLineEdit>(this, kIdDatabase, QRect());
+    }
+    m_status = createControl<QPlainTextEdit>(this, kIdStatus, QRect());
+    m_status->setReadOnly(true);
 }
-
-void setFieldText(QWidget* page, int id, const QString& text)
-{
-    if (auto* field = findControl<QLineEdit>(page, id))
-        field->setText(text);
-}
-
-} // namespace
-
-CStatusPage::CStatusPage(QWidget* parent) : QWidget(parent) {}
 
 void CStatusPage::showStatus(const QString& text)
 {
-    auto* status = findControl<QPlainTextEdit>(this, kIdStatus);
-    if (status == nullptr) {
-        qWarning("%s has no status box; not shown: %s", metaObject()->className(), qUtf8Printable(text));
-        return;
-    }
-    status->setPlainText(text);
+    m_status->setPlainText(text);
 }
 
 void CStatusPage::FillConnectionFields(const QString& server, const QString& database)
 {
-    setFieldText(this, kIdServer, server);
-    setFieldText(this, kIdDatabase, database);
+    if (m_server == nullptr)
+        return;
+    m_server->setText(server);
+    m_database->setText(database);
 }
 
 bool CStatusPage::ReadConnectionFields(QString& server, QString& database) const
 {
-    server = fieldText(this, kIdServer);
-    database = fieldText(this, kIdDatabase);
+    if (m_server == nullptr)
+        return false;
+    server = m_server->text().trimmed();
+    database = m_database->text().trimmed();
     return !server.isEmpty() && !database.isEmpty();
-}
-
-QPlainTextEdit* CStatusPage::createStatusBox(const QRect& geometry)
-{
-    auto* status = createControl<QPlainTextEdit>(this, kIdStatus, geometry);
-    status->setReadOnly(true);
-    return status;
 }
 
 } // namespace qel::app

@@ -1,4 +1,5 @@
 // The command line end to end: the real qeltools and qeladmin programs on a temporary machine state.
+#include "ProcessRunner.h"
 #include "TempQelHome.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -16,33 +16,20 @@
 
 namespace {
 
-struct ProgramRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using ProgramRun = qel::test::ProcessResult;
 
-// `environment` adds to (or, with an empty value, clears) the variables of the run.
-ProgramRun runProgram(const QString& program, const QStringList& arguments,
-                      const QString& workingDir = QString(), const QMap<QString, QString>& overrides = {})
+// `overrides` adds to (or, with an empty value, clears) the variables of the run; no display unless
+// one is given.
+ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString(),
+                      const QMap<QString, QString>& overrides = {})
 {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    if (!workingDir.isEmpty())
-        process.setWorkingDirectory(workingDir);
-    auto environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    for (auto it = overrides.begin(); it != overrides.end(); ++it)
-        environment.insert(it.key(), it.value());
-    process.setProcessEnvironment(environment);
-    process.start();
-    process.waitForFinished(30000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return qel::test::runProcess({program,
+                                  arguments,
+                                  workingDir,
+                                  overrides,
+                                  {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
+                                   QStringLiteral("QT_QPA_PLATFORM")},
+                                  {}});
 }
 
 ProgramRun qeltools(const QStringList& arguments, const QString& workingDir,
@@ -132,12 +119,56 @@ TEST_F(QelToolsCli, FailuresAreReportedOnStandardErrorWithStatusOne)
     EXPECT_FALSE(QFile::exists(QDir(m_work).filePath(QStringLiteral("y.eod"))));
 }
 
+// -g that cannot do its work says why, exits 1, and leaves no file and no registration behind.
+TEST_F(QelToolsCli, GenerationFailuresWriteAndRegisterNothing)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"unknown library", {"-g", "-l", "nosuchlib", "-t", "x.eol"}, "Cannot Open the Library"},
+        {"no target", {"-g", "-l", "eotypelib"}, "Failed to create the EO TypeLib File: Invalid File name"},
+        {"target folder missing",
+         {"-g", "-l", "eotypelib", "-t", "no/such/folder/x.eol"},
+         "Failed to create the Rovarorodu Zeravod Library File"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun run = qeltools(c.arguments, m_work);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err.trimmed(), QString::fromLatin1(c.message));
+        EXPECT_TRUE(QDir(m_work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_EQ(qeladmin({"reg", "list", "HKCR\\Typelib"}).out.trimmed(), QString());
+    }
+}
+
 TEST_F(QelToolsCli, HelpIsPrintedWithoutADisplay)
 {
     const ProgramRun asked = qeltools({"-?"}, m_work);
     EXPECT_EQ(asked.exitCode, 0);
     EXPECT_TRUE(asked.out.contains(QStringLiteral("QelTools -e -l eotypelib -f eotypelib.eod")));
     EXPECT_EQ(qeltools({"-Z"}, m_work).exitCode, 2);
+}
+
+// The help on a terminal is aligned with spaces: tab stops would leave its columns ragged.
+TEST_F(QelToolsCli, TerminalHelpIsAlignedWithSpaces)
+{
+    const ProgramRun help = qeltools({"-?"}, m_work);
+    EXPECT_FALSE(help.out.contains(QLatin1Char('\t')));
+    EXPECT_TRUE(help.out.contains(QStringLiteral("\n-i -o : Import an EO TopLevel")));
+}
+
+// Qt's own warning about the empty file name stays in the diagnostics.
+TEST_F(QelToolsCli, QtWarningsDoNotStandBesideTheMessages)
+{
+    const ProgramRun run = qeltools({"-i", "-f"}, m_work);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Import failed: "))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("QFSFileEngine"))) << run.err.toStdString();
+    EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
 }
 
 TEST_F(QelToolsCli, WindowWithoutADisplayExplainsItself)

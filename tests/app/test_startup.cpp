@@ -20,11 +20,12 @@ class RecordingUi : public StartupUi, public platform::StatusSink
 {
 public:
     platform::StatusSink& status() override { return *this; }
+    platform::ProgressSink& progress() override { return m_progress; }
     void showStatus(const QString& text) override { messages << text; }
     void showHelp() override { ++helpShown; }
-    bool runMainWindow(CXoToolsApp& app, bool allOperations) override
+    bool runMainWindow(const platform::OperationContext& context, bool allOperations) override
     {
-        windowDatabase = app.databaseName();
+        windowDatabase = context.eo.database;
         windowWithEoPages = allOperations;
         ++windowsShown;
         return true;
@@ -35,6 +36,9 @@ public:
     int windowsShown = 0;
     bool windowWithEoPages = false;
     QString windowDatabase;
+
+private:
+    platform::NoProgress m_progress;
 };
 
 struct Machine
@@ -65,7 +69,7 @@ protected:
 
     int run(const QString& commandLine)
     {
-        m_app = std::make_unique<CXoToolsApp>(platform::Registry::machine(), Machine::privileges());
+        m_app = std::make_unique<CXoToolsApp>(platform::Machine::at(m_home.path()), Machine::privileges());
         return m_app->InitInstance(commandLine, m_ui);
     }
 
@@ -129,13 +133,13 @@ TEST_F(Startup, TypedDatabaseAndServerOverrideTheCurrentOnes)
 {
     setCurrentDatabase(QStringLiteral("Plant"), QStringLiteral("localhost"));
     run(QStringLiteral("-E"));
-    EXPECT_EQ(m_app->databaseName(), QStringLiteral("Plant"));
-    EXPECT_EQ(m_app->serverName(), QStringLiteral("localhost"));
+    EXPECT_EQ(m_app->eoTarget().database, QStringLiteral("Plant"));
+    EXPECT_EQ(m_app->eoTarget().server, QStringLiteral("localhost"));
     EXPECT_TRUE(m_ui.windowWithEoPages);
 
     run(QStringLiteral("-d Backup -s ."));
-    EXPECT_EQ(m_app->databaseName(), QStringLiteral("Backup"));
-    EXPECT_EQ(m_app->serverName(), QStringLiteral("."));
+    EXPECT_EQ(m_app->eoTarget().database, QStringLiteral("Backup"));
+    EXPECT_EQ(m_app->eoTarget().server, QStringLiteral("."));
     EXPECT_EQ(m_ui.windowDatabase, QStringLiteral("Backup"));
 }
 
@@ -159,29 +163,24 @@ TEST_F(Startup, TopLevelNameMessagesComeInOrderBeforeTheExport)
     EXPECT_EQ(m_ui.messages.at(1), QStringLiteral("Invalid Name for the a TopLevel Instance"));
 }
 
-TEST_F(Startup, GenerateForAnUnknownLibraryWritesTheNullGuidSilently)
+// A library the database does not hold has no type library: nothing is written or registered (an
+// .eol under the all-zero GUID would stand for nothing), and the run fails aloud.
+TEST_F(Startup, GenerateForAnUnknownLibraryWritesAndRegistersNothing)
 {
     setCurrentDatabase(QStringLiteral("Nowhere"), QString());
     const QString eol = m_home.filePath(QStringLiteral("missing.eol"));
-    EXPECT_EQ(run(QStringLiteral("-g -l nosuchlib -t ") + eol), ExitSuccess);
-    EXPECT_TRUE(m_ui.messages.isEmpty());
-
-    QUuid guid = QUuid::createUuid();
-    ASSERT_TRUE(typelib::ReadEolGuid(eol, guid));
-    EXPECT_TRUE(guid.isNull());
-    platform::RegistryKey win32;
+    EXPECT_EQ(run(QStringLiteral("-g -l nosuchlib -t ") + eol), ExitFailure);
+    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Cannot Open the Library")});
+    EXPECT_FALSE(QFile::exists(eol));
+    platform::RegistryKey typelib;
     EXPECT_EQ(platform::RegistryKey::open(platform::Registry::machine(), platform::RegRoot::ClassesRoot,
-                                          QStringLiteral("Typelib\\{00000000-0000-0000-0000-000000000000}\\1.0\\0\\win32"),
-                                          platform::RegAccess::Read, platform::RegView::Native, win32),
-              platform::RegStatus::Ok);
-    QString registered;
-    win32.queryString(QString(), &registered);
-    EXPECT_EQ(registered, eol);
+                                          QStringLiteral("Typelib\\{00000000-0000-0000-0000-000000000000}"),
+                                          platform::RegAccess::Read, platform::RegView::Native, typelib),
+              platform::RegStatus::NotFound);
 }
 
-TEST_F(Startup, GenerateIntoAnUnwritablePlaceFailsAloud)
+TEST_F(Startup, GenerateWithoutATargetNamesTheProblem)
 {
-    EXPECT_EQ(run(QStringLiteral("-g -l lib -t ") + m_home.filePath(QStringLiteral("no/such/folder/x.eol"))),
-              ExitFailure);
-    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Failed to create the Rovarorodu Zeravod Library File")});
+    EXPECT_EQ(run(QStringLiteral("-g -l eotypelib")), ExitFailure);
+    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Failed to create the EO TypeLib File: Invalid File name")});
 }

@@ -1,8 +1,10 @@
-#include "eo/LibraryTransfer.h"
+#include "eo/LibraryExport.h"
+#include "eo/LibraryImport.h"
 
 #include "FileSizeLimit.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
+#include "TestOperationContext.h"
 #include "TypelibProbe.h"
 #include "components/objectmodel/EoLocation.h"
 #include "components/objectmodel/EoStore.h"
@@ -37,13 +39,6 @@ const QString kGuidText = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}
 const QString kTextA = QString::fromUtf8("Units \xC2\xAB"
                                          "S\xC3\xBC"
                                          "d\xC2\xBB");
-
-class RecordingSink : public platform::StatusSink
-{
-public:
-    void showStatus(const QString& text) override { messages << text; }
-    QStringList messages;
-};
 
 QByteArray le32(quint32 value)
 {
@@ -82,6 +77,7 @@ protected:
 
     void SetUp() override
     {
+        SetUpAccessCheck();
         createDatabase(kSource);
         createDatabase(kTarget);
         std::vector<objectmodel::EoTypeRow> types(2);
@@ -149,30 +145,35 @@ protected:
     int exportLibrary(const QString& library, const QString& file, const QString& database = kSource)
     {
         m_accessDatabase = kSource;
-        return m_transfer.ExportLibrary(database, QString(), library, file);
+        return LibraryExport(m_context.context).ExportLibrary(database, QString(), library, file);
     }
 
     int importLibrary(const QString& file, const QString& eolFile = {}, const QString& database = kTarget)
     {
         m_accessDatabase = kTarget;
-        return m_transfer.ImportLibrary(database, QString(), file, eolFile);
+        return LibraryImport(m_context.context).ImportLibrary(database, QString(), file, eolFile);
     }
 
     QString path(const char* name) const { return m_home.filePath(QString::fromUtf8(name)); }
 
     test::TempQelHome m_home;
-    platform::Registry m_registry{m_home.filePath(QStringLiteral("registry.db"))};
-    RecordingSink m_status;
+    platform::Machine m_machine = platform::Machine::at(m_home.path());
+    platform::Registry m_registry = m_machine.registry;
+    test::TestOperationContext m_context{m_machine};
+    test::RecordingStatusSink& m_status = m_context.status;
     // As the application checks: an object-model manager answers from the rules of a database.
     QString m_accessDatabase;
     QStringList m_accessChecks;
-    LibraryTransfer m_transfer{
-        m_registry, m_status, 0, [this](const QString& name, const QString& className, int mode) {
+
+    void SetUpAccessCheck()
+    {
+        m_context.context.checkAccess = [this](const QString& name, const QString& className, int mode) {
             m_accessChecks << QStringLiteral("%1 %2 %3").arg(name, className).arg(mode);
             XoManager manager(m_registry);
             manager.putDatabaseName(m_accessDatabase);
             return xoSucceeded(manager.QueryAccess(name, className, mode));
-        }};
+        };
+    }
 };
 
 TEST_F(LibraryTransferTest, ExportWritesTheLibraryByteForByte)
@@ -279,21 +280,12 @@ TEST_F(LibraryTransferTest, FailedWriteLeavesTheExistingFileAlone)
     EXPECT_EQ(QDir(m_home.path()).entryList({QStringLiteral("big*")}, QDir::Files), QStringList{"big.eod"});
 }
 
-TEST_F(LibraryTransferTest, ExportOfAllLibrariesGoesToItsHook)
+TEST_F(LibraryTransferTest, ExportOfAllLibrariesSaysItIsNotAvailable)
 {
     EXPECT_EQ(exportLibrary(QString(), m_home.path()), 0);
-    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export of all libraries is not available yet")});
-
-    QStringList calls;
-    m_transfer.setExportAllLibraries(
-        [&](const QString& database, const QString& server, const QString& folder) {
-            calls << database << server << folder;
-            return 1;
-        });
-    m_status.messages.clear();
-    EXPECT_EQ(m_transfer.ExportLibrary(kSource, QStringLiteral("srv"), QString(), QStringLiteral("out")), 1);
-    EXPECT_EQ(calls, (QStringList{kSource, QStringLiteral("srv"), QStringLiteral("out")}));
-    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_EQ(m_status.messages,
+              QStringList{QStringLiteral("The export of all libraries (-e -l -f) is not available in this build of "
+                                         "QelTools.")});
     EXPECT_TRUE(m_accessChecks.isEmpty());
 }
 
@@ -438,12 +430,16 @@ TEST_F(LibraryTransferTest, EolTargetIsWrittenWithTheNamesAndRegistered)
     EXPECT_EQ(test::TypelibProbe(m_registry).file(kGuidText, QStringLiteral("1.0")), path("lib.eol"));
 }
 
+// The library is in, the .eol file is not: the message says both, so that a retry's "Library
+// already Exists" is no surprise.
 TEST_F(LibraryTransferTest, EolTargetThatCannotBeWrittenFailsAfterTheImport)
 {
     ASSERT_EQ(exportLibrary(kLibrary, path("lib.eod")), 1);
     EXPECT_EQ(importLibrary(path("lib.eod"), path("missing/lib.eol")), 0);
     EXPECT_EQ(m_status.messages,
-              QStringList{QStringLiteral("Failed to create the Rovarorodu Zeravod Library File")});
+              QStringList{QStringLiteral("The library %1 was imported, but its EO library file %2 was not written: "
+                                         "Failed to create the Rovarorodu Zeravod Library File")
+                              .arg(kLibrary, path("missing/lib.eol"))});
     EXPECT_TRUE(read(kTarget, kLibrary));
 }
 

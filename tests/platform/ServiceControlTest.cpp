@@ -48,7 +48,7 @@ protected:
     qel::test::ScopedEnvironment m_environment;
 };
 
-TEST_F(ServiceControlTest, StopAsksWithoutWaitingAndBothReportSystemctlsExit)
+TEST_F(ServiceControlTest, StopAndStartAskWithoutWaitingAndReportSystemctlsExit)
 {
     ServiceControl service(kUnit);
     EXPECT_TRUE(service.stop());
@@ -57,9 +57,9 @@ TEST_F(ServiceControlTest, StopAsksWithoutWaitingAndBothReportSystemctlsExit)
     EXPECT_FALSE(service.stop());
     EXPECT_FALSE(service.start());
     EXPECT_EQ(commands(), QStringList({QStringLiteral("stop --no-block QelSecCliSvc.service"),
-                                       QStringLiteral("start QelSecCliSvc.service"),
+                                       QStringLiteral("start --no-block QelSecCliSvc.service"),
                                        QStringLiteral("stop --no-block QelSecCliSvc.service"),
-                                       QStringLiteral("start QelSecCliSvc.service")}));
+                                       QStringLiteral("start --no-block QelSecCliSvc.service")}));
 }
 
 struct StateCase

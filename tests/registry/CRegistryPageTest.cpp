@@ -1,5 +1,6 @@
 #include "registry/CClientRegistry.h"
 #include "registry/CServerRegistry.h"
+#include "ui/CResizablePropertySheet.h"
 #include "ui/DialogControl.h"
 #include "FakeSystemctl.h"
 #include "PrintQString.h"
@@ -8,8 +9,13 @@
 #include "platform/RegistryKey.h"
 #include "ScriptedEditor.h"
 #include "TempQelHome.h"
+#include "TestOperationContext.h"
+#include "registry/RestartSecurityClientService.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QScrollBar>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
@@ -17,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -66,6 +73,12 @@ enum class PageKind { Client, Server };
 class RegistryPageTest : public ::testing::Test
 {
 protected:
+    // The pages restart the service through the fake systemctl, with the real waits.
+    RegistryPageTest()
+    {
+        m_context.context.restartSecurityClientService = [] { return RestartSecurityClientService(); };
+    }
+
     // The key in both views, as an installation on a 64-bit system leaves it.
     void createKey(const QString& keyPath)
     {
@@ -103,9 +116,9 @@ protected:
     {
         std::unique_ptr<CRegistryPage> page;
         if (kind == PageKind::Client)
-            page = std::make_unique<CClientRegistry>(m_registry, m_messages, m_editor.runner());
+            page = std::make_unique<CClientRegistry>(m_context.context, m_messages, m_editor.runner());
         else
-            page = std::make_unique<CServerRegistry>(m_registry, m_messages, m_editor.runner());
+            page = std::make_unique<CServerRegistry>(m_context.context, m_messages, m_editor.runner());
         page->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
         return page;
@@ -156,6 +169,7 @@ protected:
     test::TempQelHome m_home;
     platform::Registry m_registry{m_home.filePath(QStringLiteral("registry.db"))};
     test::FakeSystemctl m_systemctl;
+    test::TestOperationContext m_context{platform::Machine::at(m_home.path())};
     test::RecordingMessageService m_messages;
     test::ScriptedEditor m_editor;
 };
@@ -239,7 +253,11 @@ TEST_F(RegistryPageTest, ListIsAReportWithFourColumns)
     const QList<int> widths{125, 125, 170, 200};
     for (int column = 0; column < CRegistryPage::ColumnCount; ++column) {
         EXPECT_EQ(table->horizontalHeaderItem(column)->text(), headings[column]);
-        EXPECT_EQ(table->columnWidth(column), widths[column]);
+        // The Path column also takes the room that no vertical scroll bar needs.
+        if (column == CRegistryPage::ColumnPath)
+            EXPECT_GE(table->columnWidth(column), widths[column]);
+        else
+            EXPECT_EQ(table->columnWidth(column), widths[column]);
         EXPECT_EQ(table->horizontalHeaderItem(column)->textAlignment() & Qt::AlignHorizontal_Mask,
                   Qt::AlignLeft);
     }
@@ -444,7 +462,7 @@ TEST_F(RegistryPageTest, YesRestartsTheSecurityClientService)
 
     edit(*page, "URL", "http://sec2.example/qel");
 
-    EXPECT_EQ(m_systemctl.calls(), (QStringList{"stop", "query", "start"}));
+    EXPECT_EQ(m_systemctl.calls(), (QStringList{"query", "stop", "query", "start", "query"}));
     EXPECT_EQ(m_systemctl.state(), QStringLiteral("active"));
     EXPECT_EQ(m_messages.messages(),
               (std::vector<test::RecordingMessageService::Message>{
@@ -494,6 +512,116 @@ TEST_F(RegistryPageTest, GrowingThePageGrowsTheListOnAllSides)
     page->resize(page->size() + QSize(100, 100));
 
     EXPECT_EQ(list(*page)->geometry(), before.adjusted(0, 0, 100, 100));
+}
+
+// A value longer than the row's old 255-byte buffer, and a list of strings: the editor shows all of
+// it, and OK writes back exactly what it showed.
+TEST_F(RegistryPageTest, LongValuesAndListsAreEditedWhole)
+{
+    const QByteArray longPath = "/srv/wyd/" + QByteArray(300, 'c');
+    seed(kQelKey, "CachePath", {platform::RegSz, longPath + '\0'});
+    const Stored list3{platform::RegMultiSz, QByteArray("dom1\0dom2\0dom3\0\0", 16)};
+    seed(kQelKey, "AuthDefaultDomain", list3);
+    const auto page = open(PageKind::Client);
+    EXPECT_EQ(list(*page)->item(rowOf(*page, "CachePath"), CRegistryPage::ColumnData)->text(),
+              QString::fromLatin1(longPath));
+    EXPECT_EQ(list(*page)->item(rowOf(*page, "AuthDefaultDomain"), CRegistryPage::ColumnData)->text(),
+              QStringLiteral("dom1; dom2; dom3"));
+
+    m_editor.confirmAsShown();
+    test::ScriptedEditor::doubleClickRow(list(*page), rowOf(*page, "CachePath"));
+    EXPECT_EQ(m_editor.shown().value(1), QString::fromLatin1(longPath));
+    EXPECT_EQ(stored(kQelKey, "CachePath", RegView::Native), (Stored{platform::RegSz, longPath}));
+
+    test::ScriptedEditor::doubleClickRow(list(*page), rowOf(*page, "AuthDefaultDomain"));
+    EXPECT_EQ(m_editor.shown().value(1), QStringLiteral("dom1\ndom2\ndom3"));
+    EXPECT_EQ(stored(kQelKey, "AuthDefaultDomain", RegView::Native), list3);
+
+    edit(*page, "AuthDefaultDomain", "dom1\ndom4");
+    EXPECT_EQ(stored(kQelKey, "AuthDefaultDomain", RegView::Native),
+              (Stored{platform::RegMultiSz, QByteArray("dom1\0dom4\0\0", 11)}));
+}
+
+// The keyboard reaches the editor, and the window stays open.
+TEST_F(RegistryPageTest, EnterAndF2OpenTheEditorOfTheSelectedRow)
+{
+    seed(kQelKey, "URL", string("http://sec.example/qel"));
+    app::CResizablePropertySheet sheet;
+    auto* page = new CClientRegistry(m_context.context, m_messages, m_editor.runner());
+    sheet.addPage(page);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    QTableWidget* table = list(*page);
+    table->setFocus();
+    table->selectRow(rowOf(*page, "URL"));
+    m_editor.cancel();
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_F2}) {
+        SCOPED_TRACE(key);
+        const int before = m_editor.runs();
+        QTest::keyClick(table, key);
+        EXPECT_EQ(m_editor.runs(), before + 1);
+        EXPECT_EQ(m_editor.shown().value(0), QStringLiteral("URL"));
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_TRUE(table->viewport()->findChildren<QLineEdit*>().isEmpty()); // no in-place edit
+    }
+
+    // Tab leaves the list for the next control instead of walking its cells.
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), table);
+}
+
+// Double-clicking a row that was already selected arms the in-place edit of its Name with the first
+// click; the editor opening must not leave that edit behind.
+TEST_F(RegistryPageTest, DoubleClickingASelectedRowLeavesNoNameEditBehind)
+{
+    createKey(kQelKey);
+    const auto page = open(PageKind::Client);
+    QTableWidget* table = list(*page);
+    table->selectRow(0);
+    m_editor.runEventsWhileOpen();
+    m_editor.cancel();
+
+    test::ScriptedEditor::doubleClickRow(table, 0);
+    QTest::qWait(2 * QApplication::doubleClickInterval());
+
+    EXPECT_EQ(m_editor.runs(), 1);
+    const auto editors = table->viewport()->findChildren<QLineEdit*>();
+    EXPECT_TRUE(std::none_of(editors.begin(), editors.end(), [](const QLineEdit* e) { return e->isVisible(); }));
+}
+
+TEST_F(RegistryPageTest, EveryColumnShowsWithoutAHorizontalScrollBarAtFirst)
+{
+    for (const QString& key : {kQelKey, kWydKey})
+        createKey(key);
+    app::CResizablePropertySheet sheet;
+    auto* page = new CClientRegistry(m_context.context, m_messages, m_editor.runner());
+    sheet.addPage(page);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    ASSERT_EQ(list(*page)->rowCount(), 17);
+    EXPECT_TRUE(list(*page)->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(list(*page)->horizontalScrollBar()->isVisible());
+}
+
+TEST_F(RegistryPageTest, AnEmptyPageSaysWhy)
+{
+    const auto statusLine = [](const CRegistryPage& page) {
+        const auto* line = app::findControl<QLabel>(&page, CRegistryPage::IdcStatusLine);
+        return line != nullptr && line->isVisible() ? line->text() : QString();
+    };
+    {
+        const auto page = open(PageKind::Client); // no store yet
+        EXPECT_EQ(list(*page)->rowCount(), 0);
+        EXPECT_TRUE(statusLine(*page).contains(QStringLiteral("does not exist"))) << statusLine(*page).toStdString();
+    }
+    createKey(QStringLiteral("SOFTWARE\\Elsewhere"));
+    {
+        const auto page = open(PageKind::Server);
+        EXPECT_EQ(statusLine(*page), QStringLiteral("No settings to show: none of their keys is in the registry."));
+    }
+    createKey(kQelKey);
+    EXPECT_EQ(statusLine(*open(PageKind::Server)), QString());
 }
 
 } // namespace

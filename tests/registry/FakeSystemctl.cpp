@@ -30,6 +30,7 @@ FakeSystemctl::FakeSystemctl()
 {
     writeFile(QStringLiteral("state"), "active\n");
     stopsAfterQueries(0);
+    startsAfterQueries(0);
     qputenv(kSystemctlVariable, QByteArrayLiteral(QEL_FAKE_SYSTEMCTL_SCRIPT));
     qputenv(kStateVariable, m_dir.path().toUtf8());
 }
@@ -40,10 +41,28 @@ FakeSystemctl::~FakeSystemctl()
     restore(kStateVariable, m_previousState);
 }
 
+namespace {
+
+QByteArray queriesText(int queries)
+{
+    return queries == FakeSystemctl::kNever ? QByteArray("never\n") : QByteArray::number(queries) + '\n';
+}
+
+} // namespace
+
 void FakeSystemctl::stopsAfterQueries(int queries)
 {
-    writeFile(QStringLiteral("stop-queries"),
-              queries == kNeverStops ? "never\n" : QByteArray::number(queries) + '\n');
+    writeFile(QStringLiteral("stop-queries"), queriesText(queries));
+}
+
+void FakeSystemctl::startsAfterQueries(int queries)
+{
+    writeFile(QStringLiteral("start-queries"), queriesText(queries));
+}
+
+void FakeSystemctl::setState(const QString& state)
+{
+    writeFile(QStringLiteral("state"), state.toUtf8() + '\n');
 }
 
 void FakeSystemctl::fail(const QString& verb)
@@ -53,8 +72,7 @@ void FakeSystemctl::fail(const QString& verb)
 
 QStringList FakeSystemctl::calls() const
 {
-    return QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("calls"))))
-        .split(u'\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("calls")))).split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString FakeSystemctl::state() const

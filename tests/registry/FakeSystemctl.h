@@ -7,20 +7,25 @@
 
 namespace qel::test {
 
-// Points QEL_SYSTEMCTL at a script that plays the security client service, which starts out running
-// and stops at the first status query after a stop. Restores the environment when destroyed.
+// Points QEL_SYSTEMCTL at a script that plays the security client service, which starts out running,
+// stops at the first status query after a stop and runs at the first one after a start. Restores the
+// environment when destroyed.
 class FakeSystemctl
 {
 public:
-    static constexpr int kNeverStops = -1;
+    static constexpr int kNever = -1;
 
     FakeSystemctl();
     ~FakeSystemctl();
     FakeSystemctl(const FakeSystemctl&) = delete;
     FakeSystemctl& operator=(const FakeSystemctl&) = delete;
 
-    // How many status queries after a stop still find the service stopping (kNeverStops: all).
+    // How many status queries after a stop still find the service stopping (kNever: all).
     void stopsAfterQueries(int queries);
+    // How many status queries after a start still find the service starting (kNever: all).
+    void startsAfterQueries(int queries);
+    // The unit's ActiveState now ("inactive", say).
+    void setState(const QString& state);
     // Makes "stop", "start" or "query" fail.
     void fail(const QString& verb);
     // The verbs handled so far, in order: "stop", "start", "query".

@@ -2,7 +2,9 @@
 
 #include "ui/DialogControl.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -22,6 +24,7 @@ void ScriptedEditor::doubleClickRow(QTableWidget* list, int row)
     // The view reports a double-click only on the cell that the press before it hit.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre);
+    QCoreApplication::processEvents();
 }
 
 int ScriptedEditor::answer(CUpdateRegistryDlg& dialog)
@@ -30,10 +33,17 @@ int ScriptedEditor::answer(CUpdateRegistryDlg& dialog)
     m_shown.clear();
     for (int id : {CUpdateRegistryDlg::IdcName, CUpdateRegistryDlg::IdcData,
                    CUpdateRegistryDlg::IdcDescription, CUpdateRegistryDlg::IdcRegistryPath})
-        m_shown << app::findControl<QLineEdit>(&dialog, id)->text();
+        m_shown << (id == CUpdateRegistryDlg::IdcData ? dialog.data() : app::findControl<QLineEdit>(&dialog, id)->text());
+    if (m_runEvents)
+        QTest::qWait(2 * QApplication::doubleClickInterval());
 
     if (m_typed) {
-        app::findControl<QLineEdit>(&dialog, CUpdateRegistryDlg::IdcData)->setText(*m_typed);
+        if (auto* line = app::findControl<QLineEdit>(&dialog, CUpdateRegistryDlg::IdcData))
+            line->setText(*m_typed);
+        else
+            app::findControl<QPlainTextEdit>(&dialog, CUpdateRegistryDlg::IdcData)->setPlainText(*m_typed);
+        app::findControl<QPushButton>(&dialog, CUpdateRegistryDlg::IdcOk)->click();
+    } else if (m_confirm) {
         app::findControl<QPushButton>(&dialog, CUpdateRegistryDlg::IdcOk)->click();
     } else {
         app::findControl<QPushButton>(&dialog, CUpdateRegistryDlg::IdcCancel)->click();

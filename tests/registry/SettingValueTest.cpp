@@ -102,11 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
         DisplayCase{"StringWithoutZero", Stored{platform::RegSz, "C:\\WYD"}, QStringLiteral("C:\\WYD")},
         DisplayCase{"Utf8", Stored{platform::RegExpandSz, QByteArray("Z\xc3\xbcrich", 8)},
                     QStringLiteral("Z\u00fcrich")},
-        DisplayCase{"UpToFirstZero", Stored{platform::RegMultiSz, QByteArray("ab\0cd\0\0", 7)},
+        DisplayCase{"StringUpToFirstZero", Stored{platform::RegSz, QByteArray("ab\0cd\0", 6)},
                     QStringLiteral("ab")},
-        DisplayCase{"FillsTheRowBuffer", Stored{platform::RegSz, QByteArray(254, 'x') + '\0'},
-                    QString(254, u'x')},
-        DisplayCase{"LargerThanTheRowBuffer", Stored{platform::RegSz, QByteArray(255, 'x') + '\0'}, {}}),
+        DisplayCase{"EveryStringOfAList", Stored{platform::RegMultiSz, QByteArray("ab\0cd\0\0", 7)},
+                    QStringLiteral("ab; cd")},
+        // Longer than the 255 bytes a row once had room for: shown whole, never as empty.
+        DisplayCase{"LongerThanARowBuffer", Stored{platform::RegSz, QByteArray(300, 'x') + '\0'},
+                    QString(300, u'x')}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct WriteCase
@@ -171,6 +173,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Stored{platform::RegExpandSz, QByteArray("%A%", 4)},
                   QStringLiteral("%TEMP%\\WYD"),
                   {platform::RegExpandSz, "%TEMP%\\WYD"}},
+        WriteCase{"ListOneStringALine",
+                  Stored{platform::RegMultiSz, QByteArray("a\0\0", 3)},
+                  QStringLiteral("first\nsecond\n\nthird"),
+                  {platform::RegMultiSz, QByteArray("first\0second\0third\0\0", 20)}},
         WriteCase{"BinaryStays",
                   Stored{platform::RegBinary, QByteArray("\x01\x02", 2)},
                   QStringLiteral("Z\u00fcrich"),

@@ -8,6 +8,7 @@
 #include "platform/RegistryKey.h"
 #include "ScriptedEditor.h"
 #include "TempQelHome.h"
+#include "TestOperationContext.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,7 +47,8 @@ int probe()
 
     test::RecordingMessageService messages;
     test::ScriptedEditor editor;
-    registry::CServerRegistry page(registry, messages, editor.runner());
+    test::TestOperationContext context(platform::Machine::at(home.path()));
+    registry::CServerRegistry page(context.context, messages, editor.runner());
     page.show();
     if (!QTest::qWaitForWindowExposed(&page))
         return 2;

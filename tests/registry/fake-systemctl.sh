@@ -1,9 +1,10 @@
 #!/bin/sh
 # Plays the security client service for the tests, in place of systemctl (QEL_SYSTEMCTL).
 # Its state lives in the folder $FAKE_SYSTEMCTL_STATE:
-#   state         the unit's ActiveState: active, deactivating or inactive
+#   state         the unit's ActiveState: active, activating, deactivating or inactive
 #   stop-queries  how many status queries a stopping unit still answers "deactivating" ("never": it
 #                 never stops)
+#   start-queries the same for a starting unit and "activating"
 #   fail-<verb>   makes stop, start or query (is-active, show) fail
 #   calls         each verb handled, one a line
 set -u
@@ -29,15 +30,20 @@ echo "$verb" >> "$dir/calls"
 state=$(cat "$dir/state")
 case $verb in
     stop) echo deactivating > "$dir/state" ;;
-    start) echo active > "$dir/state" ;;
+    start) echo activating > "$dir/state" ;;
     query)
-        if [ "$state" = deactivating ]; then
-            left=$(cat "$dir/stop-queries")
+        case $state in
+            deactivating) counter=stop-queries; settled=inactive ;;
+            activating) counter=start-queries; settled=active ;;
+            *) counter= ;;
+        esac
+        if [ -n "$counter" ]; then
+            left=$(cat "$dir/$counter")
             if [ "$left" = 0 ]; then
-                state=inactive
+                state=$settled
                 echo "$state" > "$dir/state"
             elif [ "$left" != never ]; then
-                echo $((left - 1)) > "$dir/stop-queries"
+                echo $((left - 1)) > "$dir/$counter"
             fi
         fi
         if [ "$command" = show ] && [ "$value_only" = false ]; then

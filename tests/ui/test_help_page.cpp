@@ -102,8 +102,13 @@ TEST(HelpText, PrintsTheSameHelpAsPlainText)
     printHelpText(out);
     const QStringList lines = text.split(QLatin1Char('\n'));
     EXPECT_EQ(lines.first(), QStringLiteral("QELTools Help"));
-    EXPECT_TRUE(text.contains(QStringLiteral("Command Line Actions\n") + kActions + QLatin1Char('\n')));
-    EXPECT_TRUE(text.contains(QStringLiteral("Arguments list\n") + kArguments + QLatin1Char('\n')));
+    // The dialog's tab-separated groups, aligned with spaces: a terminal's tab stops would not line up.
+    EXPECT_FALSE(text.contains(QLatin1Char('\t')));
+    EXPECT_TRUE(text.contains(QStringLiteral("Command Line Actions\n-E :    Show all EO operations\n"
+                                             "-e :    Export an EO Library \n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\n-i -o : Import an EO TopLevel \n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\n-u:     Update VBP File References\n-?\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Arguments list\n-d : Database Name\n-s : Server Name\n")));
 
     // The examples follow their heading, one a line, the description in one column for all.
     const qsizetype heading = lines.indexOf(QRegularExpression(QStringLiteral("^Examples +Description$")));

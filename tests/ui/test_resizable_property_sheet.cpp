@@ -4,11 +4,16 @@
 #include "ui/DialogControl.h"
 #include "ModalDriver.h"
 
+#include <QApplication>
 #include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
 #include <QSizeGrip>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace qel::app;
 
@@ -50,11 +55,13 @@ class SheetTest : public ::testing::Test
 protected:
     SheetTest()
     {
-        m_sheet.addPage(m_page, QStringLiteral("Client Registry Entries"));
+        m_page->setWindowTitle(QStringLiteral("Client Registry Entries"));
+        m_sheet.addPage(m_page);
         // A page never sized: its children decide how much room it needs.
         auto* unsized = new QWidget;
         (new QWidget(unsized))->setGeometry(5, 5, 500, 50);
-        m_sheet.addPage(unsized, QStringLiteral("Server Registry Entries"));
+        unsized->setWindowTitle(QStringLiteral("Server Registry Entries"));
+        m_sheet.addPage(unsized);
         m_sheet.show();
         m_initial = m_sheet.size();
     }
@@ -132,16 +139,52 @@ TEST_F(SheetTest, CannotBeMadeSmallerThanItOpened)
     EXPECT_EQ(m_sheet.size(), m_initial);
 }
 
-TEST_F(SheetTest, HelpShowsTheCommandLineHelp)
+// The Help button and F1, from wherever the focus is, show the command-line help.
+TEST_F(SheetTest, HelpAndF1ShowTheCommandLineHelp)
 {
-    QString shown;
-    qel::test::answerNextModal([&shown](QWidget* dialog) {
-        if (qobject_cast<CHelpPage*>(dialog) != nullptr)
-            shown = dialog->windowTitle();
-        dialog->close();
-    });
-    static_cast<QPushButton*>(control(CResizablePropertySheet::kIdHelp))->click();
-    EXPECT_EQ(shown, QStringLiteral("QELTools Help"));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_sheet));
+    auto* table = new QTableWidget(3, 2, m_page);
+    table->show();
+    table->setFocus();
+    const std::function<void()> asks[] = {
+        [this] { static_cast<QPushButton*>(control(CResizablePropertySheet::kIdHelp))->click(); },
+        [table] { QTest::keyClick(table, Qt::Key_F1); }};
+    for (const auto& ask : asks) {
+        m_sheet.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&m_sheet));
+        table->setFocus();
+        QString shown;
+        qel::test::answerNextModal([&shown](QWidget* dialog) {
+            if (qobject_cast<CHelpPage*>(dialog) != nullptr)
+                shown = dialog->windowTitle();
+            dialog->close();
+        });
+        ask();
+        EXPECT_EQ(shown, QStringLiteral("QELTools Help"));
+    }
+}
+
+// Ctrl+Tab and Ctrl+PageDown go to the next page, with Shift or PageUp back, also from inside a list
+// that takes those keys for itself.
+TEST_F(SheetTest, CtrlTabAndCtrlPageDownSwitchPagesFromAnywhere)
+{
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_sheet));
+    auto* tabs = findControl<QTabWidget>(&m_sheet, CResizablePropertySheet::kIdTabControl);
+    auto* table = new QTableWidget(3, 2, m_page);
+    table->show();
+    table->setFocus();
+    struct Step
+    {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int page;
+    };
+    for (const Step& step : {Step{Qt::Key_Tab, Qt::ControlModifier, 1}, Step{Qt::Key_PageDown, Qt::ControlModifier, 0},
+                             Step{Qt::Key_PageUp, Qt::ControlModifier, 1},
+                             Step{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0}}) {
+        QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
+        EXPECT_EQ(tabs->currentIndex(), step.page) << step.key;
+    }
 }
 
 } // namespace

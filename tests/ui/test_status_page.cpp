@@ -14,12 +14,7 @@ namespace {
 class ConnectionPage : public CStatusPage
 {
 public:
-    ConnectionPage()
-    {
-        createControl<QLineEdit>(this, kIdServer, QRect(10, 10, 150, 22));
-        createControl<QLineEdit>(this, kIdDatabase, QRect(10, 40, 150, 22));
-        createStatusBox(QRect(10, 70, 300, 60));
-    }
+    ConnectionPage() : CStatusPage(Fields::ConnectionAndStatus) {}
 
     QLineEdit* field(int id) { return findControl<QLineEdit>(this, id); }
 };
@@ -58,6 +53,17 @@ TEST(StatusPage, ReadingFailsWhenEitherFieldIsBlank)
         page.FillConnectionFields(QString::fromUtf8(s), QString::fromUtf8(d));
         EXPECT_FALSE(page.ReadConnectionFields(server, database)) << s << '|' << d;
     }
+}
+
+TEST(StatusPage, APageWithoutConnectionFieldsHasOnlyItsStatusBox)
+{
+    CStatusPage page(CStatusPage::Fields::StatusOnly);
+    EXPECT_NE(findControl<QPlainTextEdit>(&page, CStatusPage::kIdStatus), nullptr);
+    EXPECT_EQ(findControl<QLineEdit>(&page, CStatusPage::kIdServer), nullptr);
+    EXPECT_EQ(findControl<QLineEdit>(&page, CStatusPage::kIdDatabase), nullptr);
+    page.FillConnectionFields(QStringLiteral("localhost"), QStringLiteral("Plant"));
+    QString server, database;
+    EXPECT_FALSE(page.ReadConnectionFields(server, database));
 }
 
 } // namespace

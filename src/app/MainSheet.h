@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/OperationContext.h"
+#include "ui/CResizablePropertySheet.h"
+#include "ui/MessageService.h"
+
+#include <memory>
+
+namespace qel::app {
+
+inline constexpr char kMainSheetTitle[] = "QEL Tools";
+
+// The main window, as start-up shows it and the screenshots render it: the client and server settings
+// pages, then, with -E (`allOperations`), the EO pages as they are built. Each tab takes its caption
+// from its page. The pages keep what they need of `context`.
+std::unique_ptr<CResizablePropertySheet> buildMainSheet(const platform::OperationContext& context,
+                                                        MessageService& messages, bool allOperations);
+
+} // namespace qel::app

@@ -1,0 +1,62 @@
+#include "eo/LibraryExport.h"
+
+#include "components/objectmodel/XoDatabase.h"
+#include "components/objectmodel/XoManager.h"
+#include "eo/EoMessages.h"
+#include "eo/LibraryEodFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/Logging.h"
+#include "platform/NotAvailable.h"
+
+
+namespace qel::eo {
+
+using objectmodel::xoFailed;
+using objectmodel::XoManager;
+
+LibraryExport::LibraryExport(const platform::OperationContext& context) : m_context(context) {}
+
+int LibraryExport::fail(const QString& message)
+{
+    m_context.status.showStatus(message);
+    return 0;
+}
+
+int LibraryExport::ExportLibrary(const QString& database, const QString& server, const QString& library,
+                                 const QString& file)
+{
+    if (library.isEmpty())
+        return fail(platform::notAvailableMessage(QString::fromLatin1(EoMessages::kExportAllAction)));
+
+    if (!m_context.checkAccess(library, QString::fromLatin1(EoMessages::kLibraryClassName), XoManager::AccessExport))
+        return fail(QString::fromLatin1(EoMessages::kExportAccessDenied));
+
+    objectmodel::XoDatabase eoDatabase(m_context.machine.registry);
+    if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
+        qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
+        return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));
+    }
+
+    // The name goes in and comes back as the database spells it.
+    LibraryEodFile::Content content;
+    content.name = library;
+    if (xoFailed(eoDatabase.ReadLibrary(content.guidText, content.name, content.textA, content.textB,
+                                        content.number, content.data))) {
+        qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
+        return fail(QString::fromLatin1(EoMessages::kExportCannotRead));
+    }
+
+    // Only now is the file touched; until the commit an existing file stays as it was.
+    platform::AtomicFile out(file);
+    if (!out.open()) {
+        qCWarning(lcEo) << "Export to" << file << ":" << out.errorString();
+        return fail(QString::fromLatin1(EoMessages::kExportCannotOpen).arg(file));
+    }
+    if (!LibraryEodFile::write(out.device(), content) || !out.commit()) {
+        qCWarning(lcEo) << "Export to" << file << ":" << out.errorString();
+        return fail(QString::fromLatin1(EoMessages::kExportCannotWrite).arg(file));
+    }
+    return 1;
+}
+
+} // namespace qel::eo

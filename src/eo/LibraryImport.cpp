@@ -1,0 +1,68 @@
+#include "eo/LibraryImport.h"
+
+#include "components/objectmodel/XoDatabase.h"
+#include "components/objectmodel/XoManager.h"
+#include "eo/EoMessages.h"
+#include "eo/LibraryEodFile.h"
+#include "platform/FileName.h"
+#include "platform/Guid.h"
+#include "platform/Logging.h"
+#include "typelib/EolFile.h"
+#include "typelib/TypelibMessages.h"
+
+#include <QFile>
+
+namespace qel::eo {
+
+using objectmodel::xoFailed;
+using objectmodel::XoManager;
+
+LibraryImport::LibraryImport(const platform::OperationContext& context) : m_context(context) {}
+
+int LibraryImport::fail(const QString& message)
+{
+    m_context.status.showStatus(message);
+    return 0;
+}
+
+int LibraryImport::ImportLibrary(const QString& database, const QString& server, const QString& file,
+                                 const QString& eolFile)
+{
+    QFile in;
+    if (!platform::openForReading(file, in)) {
+        qCWarning(lcEo) << "Import from" << file << ":" << in.errorString();
+        return fail(QString::fromLatin1(EoMessages::kImportCannotOpen).arg(file));
+    }
+    // The whole file is read and checked before the component sees any of it.
+    LibraryEodFile::Content content;
+    if (!LibraryEodFile::read(&in, content))
+        return fail(QString::fromLatin1(EoMessages::kImportInvalidFile).arg(file));
+    in.close();
+
+    if (!m_context.checkAccess(content.name, QString::fromLatin1(EoMessages::kLibraryClassName),
+                               XoManager::AccessImport))
+        return fail(QString::fromLatin1(EoMessages::kImportAccessDenied));
+
+    objectmodel::XoDatabase eoDatabase(m_context.machine.registry);
+    if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
+        qCWarning(lcEo) << "Import into" << database << ":" << eoDatabase.lastError();
+        return fail(QString::fromLatin1(EoMessages::kImportCannotSetParams));
+    }
+    // Whatever the cause, a refused library reads as an existing one.
+    if (xoFailed(eoDatabase.WriteLibrary(content.guidText, content.name, content.textA, content.textB,
+                                         content.number, content.data))) {
+        qCWarning(lcEo) << "Import of" << content.name << "into" << database << ":" << eoDatabase.lastError();
+        return fail(QString::fromLatin1(EoMessages::kImportAlreadyExists));
+    }
+
+    const QString target = eolFile.trimmed();
+    if (target.isEmpty())
+        return 1;
+    const QUuid guid = *platform::guidFromText(content.guidText);
+    if (!typelib::GenerateEolFile(m_context.machine.registry, target, guid, server, database, true))
+        return fail(QString::fromLatin1(EoMessages::kImportedWithoutEolFile)
+                        .arg(content.name, target, QString::fromLatin1(typelib::TypelibMessages::kEolFileNotCreated)));
+    return 1;
+}
+
+} // namespace qel::eo

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/OperationContext.h"
+
+#include <QString>
+
+namespace qel::eo {
+
+// Creates an EO library from its .eod file (QelTools -i -f, the library page's Import), and writes
+// and registers the library's .eol file when one is named.
+class LibraryImport
+{
+public:
+    explicit LibraryImport(const platform::OperationContext& context);
+
+    // 1 on success, 0 on failure, each failure reported once through the context's status sink. With
+    // a non-blank `eolFile` the library's .eol file is then written and registered; when that fails
+    // after the library went in, the message says both.
+    int ImportLibrary(const QString& database, const QString& server, const QString& file,
+                      const QString& eolFile);
+
+private:
+    int fail(const QString& message);
+
+    const platform::OperationContext& m_context;
+};
+
+} // namespace qel::eo

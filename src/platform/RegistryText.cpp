@@ -1,0 +1,35 @@
+#include "platform/RegistryText.h"
+
+#include "platform/FileName.h"
+
+namespace qel::platform {
+
+QString regStringFromBytes(const QByteArray& data)
+{
+    // Decoded as a file name is: a path registered in another 8-bit encoding comes back byte for byte.
+    const qsizetype end = data.indexOf('\0');
+    return decodeFileName(end < 0 ? data : data.left(end));
+}
+
+QStringList regMultiStringsFromBytes(const QByteArray& data)
+{
+    QStringList strings;
+    for (const QByteArray& part : data.split('\0')) {
+        if (part.isEmpty())
+            break;
+        strings << decodeFileName(part);
+    }
+    return strings;
+}
+
+QByteArray regMultiStringsToBytes(const QStringList& strings)
+{
+    QByteArray bytes;
+    for (const QString& string : strings) {
+        if (!string.isEmpty())
+            bytes += encodeFileName(string) + '\0';
+    }
+    return bytes + '\0';
+}
+
+} // namespace qel::platform

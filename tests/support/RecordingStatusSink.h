@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/StatusSink.h"
+
+#include <QStringList>
+
+namespace qel::test {
+
+// Keeps every outcome an operation reports, in order.
+class RecordingStatusSink : public platform::StatusSink
+{
+public:
+    void showStatus(const QString& text) override { messages << text; }
+
+    QStringList messages;
+};
+
+} // namespace qel::test
