@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -256,18 +257,14 @@ TEST_F(QelToolsCli, ExportToStandardOutputWritesThePipe)
 // hostile file can claim.
 ProgramRun importFromPipe(const QByteArray& input, const QString& workingDir)
 {
-    QProcess process;
-    process.setWorkingDirectory(workingDir);
-    process.start(QStringLiteral("prlimit"),
-                  {QStringLiteral("--as=1500000000"), QStringLiteral(QELTOOLS_PATH), QStringLiteral("-i"),
-                   QStringLiteral("-f"), QStringLiteral("/dev/stdin"), QStringLiteral("-d"),
-                   QStringLiteral("Backup")});
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(30000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return qel::test::runProcess({QStringLiteral("prlimit"),
+                                  {QStringLiteral("--as=1500000000"), QStringLiteral(QELTOOLS_PATH),
+                                   QStringLiteral("-i"), QStringLiteral("-f"), QStringLiteral("/dev/stdin"),
+                                   QStringLiteral("-d"), QStringLiteral("Backup")},
+                                  workingDir,
+                                  {},
+                                  {},
+                                  input});
 }
 
 TEST_F(QelToolsCli, ImportFromAPipeReadsWhatArrivesAndNoMore)
