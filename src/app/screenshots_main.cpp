@@ -6,6 +6,8 @@
 #include "platform/Machine.h"
 #include "platform/RegistryKey.h"
 #include "registry/SettingsCatalogue.h"
+#include "registry/SettingsKeys.h"
+#include "components/objectmodel/EoRegistryKeys.h"
 #include "ui/CHelpPage.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DialogControl.h"
@@ -33,15 +35,15 @@ struct SampleValue
 };
 
 const SampleValue kSamples[] = {
-    {"SOFTWARE\\Tarnwick\\QEL", "URL", "http://secsrv.plant.local:8080/QEL/Security", 0},
-    {"SOFTWARE\\Tarnwick\\QEL", "CachePath", "/var/cache/qel", 0},
-    {"SOFTWARE\\Tarnwick\\QEL", "RepositoryName", "repo01", 0},
-    {"SOFTWARE\\Tarnwick\\QEL", "FTPPort", nullptr, 21},
-    {"SOFTWARE\\Tarnwick\\QEL", "WYDHTTPPort", nullptr, 8080},
-    {"SOFTWARE\\Tarnwick\\QEL", "EventLogging", nullptr, 0xffffffff},
-    {"SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", "DATABASE", "Plant", 0},
-    {"SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", "DATASOURCE", "localhost", 0},
-    {"SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", "PROVIDER", "SQLite", 0},
+    {registry::SettingsKeys::kQelKey, "URL", "http://secsrv.plant.local:8080/QEL/Security", 0},
+    {registry::SettingsKeys::kQelKey, "CachePath", "/var/cache/qel", 0},
+    {registry::SettingsKeys::kQelKey, "RepositoryName", "repo01", 0},
+    {registry::SettingsKeys::kQelKey, "FTPPort", nullptr, 21},
+    {registry::SettingsKeys::kQelKey, "WYDHTTPPort", nullptr, 8080},
+    {registry::SettingsKeys::kQelKey, "EventLogging", nullptr, 0xffffffff},
+    {objectmodel::EoRegistryKeys::kEoKey, objectmodel::EoRegistryKeys::kDatabaseValue, "Plant", 0},
+    {objectmodel::EoRegistryKeys::kEoKey, objectmodel::EoRegistryKeys::kServerValue, "localhost", 0},
+    {objectmodel::EoRegistryKeys::kEoKey, objectmodel::EoRegistryKeys::kProviderValue, "SQLite", 0},
 };
 
 // Every key of both catalogues, so that every row shows, and a few values in them.

@@ -1,16 +1,19 @@
 #include "registry/SettingsCatalogue.h"
 
+#include "components/objectmodel/EoRegistryKeys.h"
+#include "registry/SettingsKeys.h"
+
 namespace qel::registry {
 
 namespace {
 
 const QString kMachineRootPrefix = QStringLiteral("HKLM\\");
 
-const QString kQelKey = QStringLiteral("SOFTWARE\\Tarnwick\\QEL");
-const QString kWydKey = QStringLiteral("SOFTWARE\\Tarnwick\\WYD");
-const QString kEoKey = QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod");
-const QString kOracleOleDbKey = QStringLiteral("SOFTWARE\\ORACLE\\OLEDB");
-const QString kSetupKey = QStringLiteral("SOFTWARE\\Tarnwick\\Setup");
+const QString kQelKey = QString::fromLatin1(SettingsKeys::kQelKey);
+const QString kWydKey = QString::fromLatin1(SettingsKeys::kWydKey);
+const QString kEoKey = QString::fromLatin1(objectmodel::EoRegistryKeys::kEoKey);
+const QString kOracleOleDbKey = QString::fromLatin1(SettingsKeys::kOracleOleDbKey);
+const QString kSetupKey = QString::fromLatin1(SettingsKeys::kSetupKey);
 
 const QString kUrl = QStringLiteral("URL");
 const QString kCachePath = QStringLiteral("CachePath");

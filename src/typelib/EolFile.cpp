@@ -1,7 +1,7 @@
 #include "typelib/EolFile.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/CountedString.h"
+#include "platform/EolLayout.h"
 #include "platform/FileName.h"
 #include "platform/Guid.h"
 #include "platform/Logging.h"
@@ -12,21 +12,15 @@
 
 namespace qel::typelib {
 
-QByteArray eolSignature()
-{
-    static constexpr char kBytes[kEolSignatureSize] = {0, 1, 2, 3, 4, 5, 6, 7};
-    return QByteArray(kBytes, kEolSignatureSize);
-}
-
 bool ReadEolGuid(const QString& path, QUuid& guid)
 {
     // Only a file can hold an earlier GUID; opening a FIFO to look would wait for a writer that never
     // comes (the writer is this program, later).
     QFile file;
-    if (!platform::isRegularFile(path) || !platform::openForReading(path, file) || !file.seek(kEolGuidOffset))
+    if (!platform::isRegularFile(path) || !platform::openForReading(path, file) || !file.seek(platform::EolLayout::kGuidOffset))
         return false;
-    const QByteArray bytes = file.read(kEolGuidSize);
-    if (bytes.size() != kEolGuidSize)
+    const QByteArray bytes = file.read(platform::EolLayout::kGuidSize);
+    if (bytes.size() != platform::EolLayout::kGuidSize)
         return false;
     guid = platform::guidFromBytes(bytes);
     return true;
@@ -45,13 +39,8 @@ bool GenerateEolFile(const platform::Registry& registry, const QString& path, co
         qCWarning(lcEo) << file.errorString();
         return false;
     }
-    QIODevice* out = file.device();
-    bool written = out->write(eolSignature()) == kEolSignatureSize &&
-                   out->write(platform::guidToBytes(guid)) == kEolGuidSize;
-    if (written && writeNames && (!server.isEmpty() || !database.isEmpty()))
-        written = platform::WriteCountedString(out, database) && platform::WriteCountedString(out, server);
     // An uncommitted file is discarded: a failed write leaves an existing file as it was.
-    if (!written || !file.commit()) {
+    if (!platform::EolLayout::write(file.device(), {guid, database, server}, writeNames) || !file.commit()) {
         qCWarning(lcEo) << file.errorString();
         return false;
     }

@@ -8,14 +8,7 @@
 
 namespace qel::typelib {
 
-// Layout of an EO type-library file: an 8-byte signature, the type-library GUID in its 16-byte memory
-// layout, then, optionally, the database name and the server name as counted texts.
-inline constexpr qint64 kEolSignatureSize = 8;
-inline constexpr qint64 kEolGuidOffset = kEolSignatureSize;
-inline constexpr qint64 kEolGuidSize = 16;
-
-// The signature bytes 00 01 02 03 04 05 06 07.
-QByteArray eolSignature();
+// The file's layout is platform/EolLayout.h, shared with the object-model component's reader.
 
 // Writes the file (whole or not at all) and registers it as the type library of `guid`. When the file
 // already holds a GUID, the registration of that GUID is removed first, whatever the new one is.

@@ -1,5 +1,6 @@
 #include "typelib/TypeLibRegistration.h"
 
+#include "platform/EolLayout.h"
 #include "platform/FileName.h"
 #include "platform/Guid.h"
 #include "typelib/EolFile.h"
@@ -142,7 +143,7 @@ bool IsEolFile(const QString& path, std::unique_ptr<QFile>& file)
             return false;
         }
     }
-    if (file->read(kEolSignatureSize) != eolSignature()) {
+    if (file->read(platform::EolLayout::kSignatureSize) != platform::EolLayout::signature()) {
         file.reset();
         return false;
     }

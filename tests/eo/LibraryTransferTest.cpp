@@ -13,6 +13,7 @@
 #include "components/objectmodel/XoDatabase.h"
 #include "components/objectmodel/XoManager.h"
 #include "eo/LibraryEodFile.h"
+#include "platform/EolLayout.h"
 #include "platform/Guid.h"
 
 #include "typelib/EolFile.h"
@@ -424,7 +425,7 @@ TEST_F(LibraryTransferTest, EolTargetIsWrittenWithTheNamesAndRegistered)
     EXPECT_TRUE(m_status.messages.isEmpty());
 
     const QByteArray guid = platform::guidToBytes(*platform::guidFromText(kGuidText));
-    const QByteArray expected = typelib::eolSignature() + guid + counted(kTarget) + le32(0);
+    const QByteArray expected = platform::EolLayout::signature() + guid + counted(kTarget) + le32(0);
     EXPECT_EQ(contents(path("lib.eol")).toHex(' '), expected.toHex(' '));
 
     EXPECT_EQ(test::TypelibProbe(m_registry).file(kGuidText, QStringLiteral("1.0")), path("lib.eol"));

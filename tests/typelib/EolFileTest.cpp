@@ -5,6 +5,7 @@
 #include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"
+#include "platform/EolLayout.h"
 #include "platform/FileName.h"
 #include "platform/Guid.h"
 
@@ -162,7 +163,7 @@ TEST_F(EolFileTest, FifoTargetIsWrittenWithoutWaitingForAnEarlierFile)
     });
     EXPECT_TRUE(GenerateEolFile(m_registry, fifo, kGuid, {}, {}, false));
     reader.join();
-    EXPECT_EQ(received, eolSignature() + platform::guidToBytes(kGuid));
+    EXPECT_EQ(received, platform::EolLayout::signature() + platform::guidToBytes(kGuid));
 }
 
 TEST_F(EolFileTest, FailedWriteLeavesTheExistingFileAndItsRegistrationAsTheyWere)
@@ -170,7 +171,7 @@ TEST_F(EolFileTest, FailedWriteLeavesTheExistingFileAndItsRegistrationAsTheyWere
     ASSERT_TRUE(GenerateEolFile(m_registry, m_path, kGuid, QStringLiteral("s"), QStringLiteral("d"), true));
     const QByteArray old = contents(m_path);
     {
-        test::FileSizeLimit limit(kEolSignatureSize);
+        test::FileSizeLimit limit(platform::EolLayout::kSignatureSize);
         EXPECT_FALSE(GenerateEolFile(m_registry, m_path, kOtherGuid, {}, {}, false));
     }
     EXPECT_EQ(contents(m_path), old);
@@ -198,7 +199,7 @@ TEST_P(ReadEolGuidTest, NeedsAllSixteenBytesAtOffsetEight)
 {
     const ShortFileCase& c = GetParam();
     // Any eight bytes will do in front: the signature is not checked.
-    writeFile(m_path, (QByteArray(kEolSignatureSize, 'x') + kHeader.mid(kEolGuidOffset)).left(c.size));
+    writeFile(m_path, (QByteArray(platform::EolLayout::kSignatureSize, 'x') + kHeader.mid(platform::EolLayout::kGuidOffset)).left(c.size));
     QUuid guid;
     ASSERT_EQ(ReadEolGuid(m_path, guid), c.readable);
     if (c.readable)

@@ -1,6 +1,7 @@
 #include "typelib/TypeLibRegistration.h"
 
 #include "typelib/EolFile.h"
+#include "platform/EolLayout.h"
 #include "platform/Guid.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
@@ -186,7 +187,7 @@ void PrintTo(const IsEolCase& c, std::ostream* os)
     *os << c.name;
 }
 
-const QByteArray kSignedFile = eolSignature() + QByteArray("rest");
+const QByteArray kSignedFile = platform::EolLayout::signature() + QByteArray("rest");
 
 class IsEolFileTest : public TypeLibRegistrationTest, public ::testing::WithParamInterface<IsEolCase>
 {

@@ -1,16 +1,17 @@
 #include "components/objectmodel/EoSettings.h"
 
+#include "components/objectmodel/EoRegistryKeys.h"
 #include "platform/RegistryKey.h"
 
 namespace qel::objectmodel {
 
 namespace {
 
-const QString kSettingsKey = QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod");
-const QString kProviderValue = QStringLiteral("PROVIDER");
-const QString kServerValue = QStringLiteral("DATASOURCE");
-const QString kDatabaseValue = QStringLiteral("DATABASE");
-const QString kConnectionOptionValue = QStringLiteral("ConnectionOption");
+const QString kSettingsKey = QString::fromLatin1(EoRegistryKeys::kEoKey);
+const QString kProviderValue = QString::fromLatin1(EoRegistryKeys::kProviderValue);
+const QString kServerValue = QString::fromLatin1(EoRegistryKeys::kServerValue);
+const QString kDatabaseValue = QString::fromLatin1(EoRegistryKeys::kDatabaseValue);
+const QString kConnectionOptionValue = QString::fromLatin1(EoRegistryKeys::kConnectionOptionValue);
 const QString kDefaultProvider = QStringLiteral("SQLite");
 
 } // namespace
