@@ -1,11 +1,11 @@
 #include "platform/Registry.h"
 #include "platform/RegistryKey.h"
+#include "ProcessRunner.h"
 #include "TempQelHome.h"
 #include "components/objectmodel/XoManager.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,9 @@ struct Outcome
 
 Outcome qeladmin(const QStringList& arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(QELADMIN_PATH), QStringList{QStringLiteral("eo")} + arguments);
-    EXPECT_TRUE(process.waitForFinished(30000));
-    return Outcome{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   process.readAllStandardOutput(), QString::fromUtf8(process.readAllStandardError())};
+    const qel::test::ProcessResult run =
+        qel::test::runProcess(QStringLiteral(QELADMIN_PATH), QStringList{QStringLiteral("eo")} + arguments);
+    return Outcome{run.exitCode, run.out.toUtf8(), run.err};
 }
 
 const QByteArray kModel = R"({"libraries":[

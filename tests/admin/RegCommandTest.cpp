@@ -1,8 +1,8 @@
 #include "platform/RegistryKey.h"
+#include "ProcessRunner.h"
 #include "TempQelHome.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -13,7 +13,6 @@ using namespace qel::platform;
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
 const QString kKey = QStringLiteral("HKLM\\SOFTWARE\\Tarnwick\\QEL");
 
 struct Outcome
@@ -25,12 +24,8 @@ struct Outcome
 
 Outcome run(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForFinished(kTimeoutMs));
-    return Outcome{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   process.readAllStandardOutput().toStdString(),
-                   process.readAllStandardError().toStdString()};
+    const qel::test::ProcessResult run = qel::test::runProcess(program, arguments);
+    return Outcome{run.exitCode, run.out.toStdString(), run.err.toStdString()};
 }
 
 Outcome qeladmin(const QStringList& arguments)

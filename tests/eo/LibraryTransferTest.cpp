@@ -1,6 +1,7 @@
 #include "eo/LibraryExport.h"
 #include "eo/LibraryImport.h"
 
+#include "ByteBuilder.h"
 #include "FileSizeLimit.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
@@ -41,17 +42,8 @@ const QString kTextA = QString::fromUtf8("Units \xC2\xAB"
                                          "S\xC3\xBC"
                                          "d\xC2\xBB");
 
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray counted(const QString& text)
-{
-    return le32(text.size()) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
+using test::counted;
+using test::le32;
 
 QByteArray contents(const QString& path)
 {

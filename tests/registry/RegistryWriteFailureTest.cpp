@@ -1,5 +1,4 @@
-#include <QProcess>
-#include <QProcessEnvironment>
+#include "ProcessRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -13,24 +12,22 @@ constexpr char kNobody[] = "65534";
 
 TEST(RegistryWriteFailure, RowKeepsItsDataAndAWarningSaysWhy)
 {
-    QProcess probe;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
-    probe.setProcessEnvironment(environment);
     const QString program = QStringLiteral(QEL_WRITE_FAILURE_PROBE);
-    if (geteuid() == 0)
-        probe.start(QStringLiteral("setpriv"),
-                    {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                     QStringLiteral("--clear-groups"), program});
-    else
-        probe.start(program);
-    ASSERT_TRUE(probe.waitForFinished(60000)) << probe.errorString().toStdString();
-    const QString errors = QString::fromUtf8(probe.readAllStandardError());
-    ASSERT_EQ(probe.exitStatus(), QProcess::NormalExit) << errors.toStdString();
-    ASSERT_EQ(probe.exitCode(), 0) << errors.toStdString();
+    qel::test::ProcessSpec spec;
+    if (geteuid() == 0) {
+        spec.program = QStringLiteral("setpriv");
+        spec.arguments = {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
+                          QStringLiteral("--clear-groups"), program};
+    } else {
+        spec.program = program;
+    }
+    spec.setVariables.insert(QStringLiteral("TMPDIR"), QStringLiteral("/tmp"));
+    spec.timeoutMs = 60000;
+    const qel::test::ProcessResult probe = qel::test::runProcess(spec);
+    ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
 
     const QStringList lines =
-        QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        probe.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("row=http://sec.example/qel"));
     EXPECT_TRUE(lines[1].startsWith(

@@ -1,4 +1,4 @@
-#include "StreamBytes.h"
+#include "ByteBuilder.h"
 #include "components/objectmodel/LibraryStream.h"
 #include "components/objectmodel/TopLevelPartStream.h"
 
@@ -6,6 +6,8 @@
 
 namespace qel::objectmodel::test {
 namespace {
+
+using qel::test::ByteBuilder;
 
 constexpr std::uint32_t kNoDefinition = 0xFFFFFFFF;
 
@@ -28,9 +30,9 @@ std::vector<EoTypeRow> sampleTypes()
 }
 
 // The header of a stream in the current layout.
-StreamBytes header(std::uint32_t count)
+ByteBuilder header(std::uint32_t count)
 {
-    return StreamBytes().raw("EOTS").u32(1).u32(count);
+    return ByteBuilder().raw("EOTS").u32(1).u32(count);
 }
 
 TEST(LibraryStream, RoundTripKeepsEveryField)
@@ -94,14 +96,14 @@ TEST_P(LibraryStreamMalformed, IsRefusedWithAMessage)
 }
 
 const QByteArray kPumpRecord =
-    StreamBytes().u32(1).u32(1).text(QStringLiteral("Pump")).u32(kNoDefinition).bytes();
+    ByteBuilder().u32(1).u32(1).text(QStringLiteral("Pump")).u32(kNoDefinition).bytes();
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LibraryStreamMalformed,
     ::testing::Values(
         MalformedCase{"Empty", QByteArray(), "does not start"},
-        MalformedCase{"OtherMagic", StreamBytes().raw("EOTX").u32(1).u32(0).bytes(), "does not start"},
-        MalformedCase{"LaterVersion", StreamBytes().raw("EOTS").u32(2).u32(0).bytes(), "version 2"},
+        MalformedCase{"OtherMagic", ByteBuilder().raw("EOTX").u32(1).u32(0).bytes(), "does not start"},
+        MalformedCase{"LaterVersion", ByteBuilder().raw("EOTS").u32(2).u32(0).bytes(), "version 2"},
         MalformedCase{"HugeCount", header(0xFFFFFFFF).raw(kPumpRecord).bytes(), "cannot fit"},
         MalformedCase{
             "HugeName",
@@ -133,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(TopLevelPartStream, ReadsPartsInOrderIncludingEmptyOnes)
 {
-    const QByteArray stream = StreamBytes()
+    const QByteArray stream = ByteBuilder()
                                   .u32(3)
                                   .byte(0)
                                   .u32(0)
@@ -149,7 +151,7 @@ TEST(TopLevelPartStream, ReadsPartsInOrderIncludingEmptyOnes)
     QString error;
     ASSERT_EQ(TopLevelPartStream::read(stream, 3, parts, error), XoOk) << error.toStdString();
     EXPECT_EQ(parts, (std::vector<QByteArray>{"ab", "", "c"}));
-    ASSERT_EQ(TopLevelPartStream::read(StreamBytes().u32(0).bytes(), 0, parts, error), XoOk);
+    ASSERT_EQ(TopLevelPartStream::read(ByteBuilder().u32(0).bytes(), 0, parts, error), XoOk);
     EXPECT_TRUE(parts.empty());
 }
 
@@ -179,18 +181,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TopLevelPartStreamMalformed,
     ::testing::Values(
         PartCase{"Empty", QByteArray(), 0, "no part count"},
-        PartCase{"OtherCountThanAnnounced", StreamBytes().u32(1).byte(0).u32(0).sized("a").bytes(), 2,
+        PartCase{"OtherCountThanAnnounced", ByteBuilder().u32(1).byte(0).u32(0).sized("a").bytes(), 2,
                  "where 2 were announced"},
-        PartCase{"HugeCount", StreamBytes().u32(0xFFFFFFFF).byte(0).u32(0).sized("a").bytes(), 0xFFFFFFFF,
+        PartCase{"HugeCount", ByteBuilder().u32(0xFFFFFFFF).byte(0).u32(0).sized("a").bytes(), 0xFFFFFFFF,
                  "cannot fit"},
-        PartCase{"HugePart", StreamBytes().u32(1).byte(0).u32(0).u32(0xFFFFFFF0).raw("abc").bytes(), 1,
+        PartCase{"HugePart", ByteBuilder().u32(1).byte(0).u32(0).u32(0xFFFFFFF0).raw("abc").bytes(), 1,
                  "truncated"},
-        PartCase{"TruncatedHeader", StreamBytes().u32(1).byte(0).u32(0).raw("ab").bytes(), 1, "cannot fit"},
-        PartCase{"UnknownKind", StreamBytes().u32(1).byte(1).u32(0).sized("a").bytes(), 1, "kind 1"},
+        PartCase{"TruncatedHeader", ByteBuilder().u32(1).byte(0).u32(0).raw("ab").bytes(), 1, "cannot fit"},
+        PartCase{"UnknownKind", ByteBuilder().u32(1).byte(1).u32(0).sized("a").bytes(), 1, "kind 1"},
         PartCase{"OutOfOrder",
-                 StreamBytes().u32(2).byte(0).u32(1).sized("a").byte(0).u32(0).sized("b").bytes(), 2,
+                 ByteBuilder().u32(2).byte(0).u32(1).sized("a").byte(0).u32(0).sized("b").bytes(), 2,
                  "carries the index 1"},
-        PartCase{"BytesLeftOver", StreamBytes().u32(1).byte(0).u32(0).sized("a").raw("zz").bytes(), 1,
+        PartCase{"BytesLeftOver", ByteBuilder().u32(1).byte(0).u32(0).sized("a").raw("zz").bytes(), 1,
                  "follow the last part"}),
     [](const ::testing::TestParamInfo<PartCase>& info) { return info.param.name; });
 

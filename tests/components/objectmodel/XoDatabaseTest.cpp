@@ -1,13 +1,15 @@
 #include "components/objectmodel/XoDatabase.h"
 #include "EoTestDatabase.h"
 #include "components/objectmodel/LibraryStream.h"
-#include "StreamBytes.h"
+#include "ByteBuilder.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace qel::objectmodel::test {
 namespace {
+
+using qel::test::ByteBuilder;
 
 const QString kGuidText = QString::fromLatin1(EoTestDatabase::kPlantUnitsGuid);
 constexpr std::int32_t kPump = 1;
@@ -26,7 +28,7 @@ protected:
     // What an import hands over: N, then per part the byte 0, its index, its size and its bytes.
     static QByteArray partStream(const std::vector<QByteArray>& parts)
     {
-        StreamBytes stream;
+        ByteBuilder stream;
         stream.u32(std::uint32_t(parts.size()));
         for (std::size_t i = 0; i < parts.size(); ++i)
             stream.byte(0).u32(std::uint32_t(i)).sized(parts[i]);

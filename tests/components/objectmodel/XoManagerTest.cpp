@@ -1,7 +1,7 @@
 #include "components/objectmodel/XoManager.h"
 #include "EoTestDatabase.h"
 #include "platform/RegistryKey.h"
-#include "StreamBytes.h"
+#include "ByteBuilder.h"
 
 #include "platform/Guid.h"
 
@@ -13,6 +13,8 @@
 
 namespace qel::objectmodel::test {
 namespace {
+
+using qel::test::ByteBuilder;
 
 const QString kSettingsKey = QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod");
 
@@ -36,7 +38,7 @@ protected:
     // An .eol file: signature, GUID and, when given, the counted database and server names.
     static QByteArray eol(const QByteArray& guidBytes, std::optional<QStringList> names)
     {
-        StreamBytes bytes;
+        ByteBuilder bytes;
         bytes.raw(QByteArray::fromHex("0001020304050607")).raw(guidBytes);
         if (names)
             bytes.text(names->at(0)).text(names->at(1));

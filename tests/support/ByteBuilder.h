@@ -6,30 +6,31 @@
 
 #include <cstdint>
 
-namespace qel::objectmodel::test {
+namespace qel::test {
 
-// Builds little-endian test streams field by field.
-class StreamBytes
+// Builds little-endian file and stream fixtures field by field: raw bytes, 32-bit numbers, counted
+// UTF-16 texts (count, then the units) and sized blocks (length, then the bytes).
+class ByteBuilder
 {
 public:
-    StreamBytes& raw(const QByteArray& bytes)
+    ByteBuilder& raw(const QByteArray& bytes)
     {
         m_bytes += bytes;
         return *this;
     }
-    StreamBytes& byte(char value)
+    ByteBuilder& byte(char value)
     {
         m_bytes += value;
         return *this;
     }
-    StreamBytes& u32(std::uint32_t value)
+    ByteBuilder& u32(std::uint32_t value)
     {
         char bytes[4];
         qToLittleEndian(value, bytes);
         m_bytes += QByteArray(bytes, 4);
         return *this;
     }
-    StreamBytes& text(const QString& value)
+    ByteBuilder& text(const QString& value)
     {
         u32(std::uint32_t(value.size()));
         for (const QChar c : value) {
@@ -38,7 +39,7 @@ public:
         }
         return *this;
     }
-    StreamBytes& sized(const QByteArray& bytes)
+    ByteBuilder& sized(const QByteArray& bytes)
     {
         u32(std::uint32_t(bytes.size()));
         return raw(bytes);
@@ -50,4 +51,15 @@ private:
     QByteArray m_bytes;
 };
 
-} // namespace qel::objectmodel::test
+// One field alone: a 32-bit number, or a counted text.
+inline QByteArray le32(std::uint32_t value)
+{
+    return ByteBuilder().u32(value).bytes();
+}
+
+inline QByteArray counted(const QString& text)
+{
+    return ByteBuilder().text(text).bytes();
+}
+
+} // namespace qel::test
