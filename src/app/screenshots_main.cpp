@@ -4,6 +4,7 @@
 #include "app/MainSheet.h"
 #include "app/TerminalStatusSink.h"
 #include "platform/Machine.h"
+#include "platform/QtMessageRouting.h"
 #include "platform/RegistryKey.h"
 #include "registry/SettingsCatalogue.h"
 #include "registry/SettingsKeys.h"
@@ -91,6 +92,7 @@ bool save(QWidget* window, const QDir& folder, const QString& name)
 
 int main(int argc, char** argv)
 {
+    platform::routeQtMessagesToDiagnostics();
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     if (args.size() != 2) {
