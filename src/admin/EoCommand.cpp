@@ -1,13 +1,13 @@
 #include "admin/EoCommand.h"
 
+#include "admin/CommandDispatcher.h"
 #include "admin/CommandHelp.h"
 #include "components/objectmodel/EoAdmin.h"
+#include "components/objectmodel/EoLocation.h"
+#include "components/objectmodel/XoManager.h"
 #include "platform/Registry.h"
 #include "platform/StatusSink.h"
-#include "components/objectmodel/XoManager.h"
 
-#include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QFile>
 #include <QTextStream>
 
@@ -17,8 +17,16 @@ namespace {
 
 constexpr char kModeExport[] = "export";
 constexpr char kModeImport[] = "import";
+constexpr char kDefaultProvider[] = "SQLite";
 
-// What EoAdmin reports goes to standard error: standard output carries only the dump.
+const QString kDatabaseOption = QStringLiteral("database");
+const QString kServerOption = QStringLiteral("server");
+const QString kProviderOption = QStringLiteral("provider");
+const QString kUserOption = QStringLiteral("user");
+const QString kLibraryOption = QStringLiteral("library");
+const QString kModeOption = QStringLiteral("mode");
+
+// What EoAdmin reports goes to standard error: standard output carries only the dump and the list.
 class StderrSink : public platform::StatusSink
 {
 public:
@@ -30,19 +38,20 @@ private:
 };
 
 enum Takes : unsigned {
-    TakesProvider = 1,   // --provider
-    NeedsDatabase = 2,   // --database is required; without it the current database is meant
-    TakesFile = 4,       // one positional FILE
-    TakesAccessRule = 8, // --user, --library, --mode
+    NeedsDatabase = 1,   // --database is required; without it the current database is meant
+    TakesFile = 2,       // one positional FILE
+    TakesAccessRule = 4, // --user, --library, --mode
+    ServerOnly = 8,      // --server and --provider, no --database
 };
 
-// One run of an action: its parser, its options and the administration object.
-struct Invocation
+// One run of an action, its options checked: the database it is about and the administration.
+struct Request
 {
-    QCommandLineParser& parser;
+    const ActionInvocation& invocation;
     objectmodel::EoAdmin& admin;
+    QString provider; // empty: the current one
     QString server;
-    QString database;
+    QString database; // empty: the current one
 };
 
 struct Action
@@ -50,73 +59,78 @@ struct Action
     const char* name;
     const char* description;
     unsigned takes;
-    int (*run)(const Invocation&);
+    int (*run)(const Request&);
 };
-
-QString option(const Invocation& invocation, const char* name)
-{
-    return invocation.parser.value(QString::fromLatin1(name));
-}
 
 int outcome(bool succeeded)
 {
     return succeeded ? kExitOk : kExitFailed;
 }
 
-int runCreate(const Invocation& run)
+int writeOut(const Request& request, const QByteArray& bytes)
 {
-    return outcome(run.admin.create(run.server, run.database));
-}
-
-int runUse(const Invocation& run)
-{
-    return outcome(run.admin.use(option(run, "provider"), run.server, run.database));
-}
-
-int runLoad(const Invocation& run)
-{
-    const QString path = run.parser.positionalArguments().constFirst();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        QTextStream(stderr) << "qeladmin eo load: cannot read " << path << ": " << file.errorString() << '\n';
-        return kExitFailed;
-    }
-    return outcome(run.admin.load(run.server, run.database, file.readAll()));
-}
-
-int runDump(const Invocation& run)
-{
-    QByteArray json;
-    if (!run.admin.dump(run.server, run.database, json))
-        return kExitFailed;
     QFile out;
-    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(json) != json.size() || !out.flush()) {
-        QTextStream(stderr) << "qeladmin eo dump: cannot write to standard output\n";
-        return kExitFailed;
-    }
+    if (!out.open(stdout, QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush())
+        return request.invocation.failure(QStringLiteral("cannot write to standard output"));
     return kExitOk;
 }
 
-int runDeny(const Invocation& run)
+int runCreate(const Request& run)
 {
-    const QString mode = option(run, "mode");
+    return outcome(run.admin.create(run.server, run.database, run.provider));
+}
+
+int runUse(const Request& run)
+{
+    return outcome(run.admin.use(run.provider, run.server, run.database));
+}
+
+int runLoad(const Request& run)
+{
+    const QString path = run.invocation.positional().constFirst();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return run.invocation.failure(QStringLiteral("cannot read %1: %2").arg(path, file.errorString()));
+    return outcome(run.admin.load(run.server, run.database, file.readAll(), run.provider));
+}
+
+int runDump(const Request& run)
+{
+    QByteArray json;
+    if (!run.admin.dump(run.server, run.database, json, run.provider))
+        return kExitFailed;
+    return writeOut(run, json);
+}
+
+int runDeny(const Request& run)
+{
+    const QString mode = run.invocation.value(kModeOption);
     const int access = mode == QLatin1String(kModeExport)   ? objectmodel::XoManager::AccessExport
                        : mode == QLatin1String(kModeImport) ? objectmodel::XoManager::AccessImport
                                                             : 0;
-    if (access == 0) {
-        QTextStream(stderr) << "qeladmin eo deny: --mode must be export or import\n";
-        return kExitUsageError;
-    }
-    return outcome(
-        run.admin.deny(run.server, run.database, option(run, "user"), option(run, "library"), access));
+    if (access == 0)
+        return run.invocation.usageError(QStringLiteral("--mode must be export or import"));
+    return outcome(run.admin.deny(run.server, run.database, run.invocation.value(kUserOption),
+                                  run.invocation.value(kLibraryOption), access, run.provider));
+}
+
+int runList(const Request& run)
+{
+    QStringList names;
+    if (!run.admin.list(run.provider, run.server, names))
+        return kExitFailed;
+    return writeOut(run, names.isEmpty() ? QByteArray() : (names.join(u'\n') + u'\n').toUtf8());
 }
 
 constexpr Action kActions[] = {
-    {"create", "Creates an empty EO database; fails when it exists.", NeedsDatabase, runCreate},
+    {"create",
+     "Creates an empty EO database; fails when it exists. With --provider PostgreSQL it creates the "
+     "database on the server and its schema.",
+     NeedsDatabase, runCreate},
     {"use",
      "Makes the database the machine's current EO database (registry values PROVIDER, DATASOURCE and "
      "DATABASE). The provider is SQLite unless --provider says otherwise.",
-     NeedsDatabase | TakesProvider, runUse},
+     NeedsDatabase, runUse},
     {"load",
      "Adds the libraries, types and TopLevels of a JSON file to an EO database, all or nothing "
      "(docs/administration.md describes the file).",
@@ -124,88 +138,88 @@ constexpr Action kActions[] = {
     {"dump", "Writes everything in an EO database to standard output as JSON, in the form that load reads.",
      0, runDump},
     {"deny", "Denies a user the export or the import of a library.", TakesAccessRule, runDeny},
+    {"list",
+     "Lists the EO databases of a server, one name a line: without --server and --provider those of the "
+     "current EO database's server.",
+     ServerOnly, runList},
 };
 
-constexpr char kCommand[] = "qeladmin eo";
-
-QString overview()
+void declare(const Action& action, QCommandLineParser& parser)
 {
-    QString text =
-        QStringLiteral("Usage: qeladmin eo ACTION [--database NAME [--server S]] [ARGUMENTS]\n"
-                       "Administers the EO databases of QEL_HOME. Without --database the machine's "
-                       "current EO database is meant.\n\n"
-                       "Actions:\n");
-    for (const Action& action : kActions)
-        text += QStringLiteral("  ") + QLatin1String(action.name) + u'\n';
-    return text + QStringLiteral("\n\"qeladmin eo ACTION --help\" describes an action.\n");
-}
-
-int runAction(const Action& action, const QStringList& args)
-{
-    const QString command = QLatin1String(kCommand) + u' ' + QLatin1String(action.name);
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(action.description));
-    const QCommandLineOption help = helpOption();
-    const QCommandLineOption database(QStringLiteral("database"),
-                                      (action.takes & NeedsDatabase)
-                                          ? QStringLiteral("The EO database.")
-                                          : QStringLiteral("The EO database; without it, the current one."),
-                                      QStringLiteral("NAME"));
-    const QCommandLineOption server(
-        QStringLiteral("server"),
-        QStringLiteral("Its server: a folder for SQLite; without it, this machine."), QStringLiteral("S"));
-    parser.addOptions({help, database, server});
-    if (action.takes & TakesProvider)
-        parser.addOption(
-            {QStringLiteral("provider"), QStringLiteral("SQLite or PostgreSQL."), QStringLiteral("P")});
+    if (!(action.takes & ServerOnly))
+        parser.addOption({kDatabaseOption,
+                          (action.takes & NeedsDatabase)
+                              ? QStringLiteral("The EO database.")
+                              : QStringLiteral("The EO database; without it, the current one."),
+                          QStringLiteral("NAME")});
+    parser.addOption(
+        {kServerOption,
+         QStringLiteral("Its server: a folder for SQLite, HOST[:PORT] for PostgreSQL; without it, this "
+                        "machine."),
+         QStringLiteral("S")});
+    parser.addOption(
+        {kProviderOption,
+         QStringLiteral("SQLite or PostgreSQL; without it SQLite when --database or --server is given, "
+                        "else the current provider."),
+         QStringLiteral("P")});
     if (action.takes & TakesAccessRule) {
-        parser.addOption(
-            {QStringLiteral("user"), QStringLiteral("The user's login name."), QStringLiteral("USER")});
-        parser.addOption({QStringLiteral("library"), QStringLiteral("The library."), QStringLiteral("NAME")});
-        parser.addOption(
-            {QStringLiteral("mode"), QStringLiteral("export or import."), QStringLiteral("MODE")});
+        parser.addOption({kUserOption, QStringLiteral("The user's login name."), QStringLiteral("USER")});
+        parser.addOption({kLibraryOption, QStringLiteral("The library."), QStringLiteral("NAME")});
+        parser.addOption({kModeOption, QStringLiteral("export or import."), QStringLiteral("MODE")});
     }
     if (action.takes & TakesFile)
         parser.addPositionalArgument(QStringLiteral("FILE.json"), QStringLiteral("The libraries to add."));
+}
 
-    if (!parser.parse(QStringList{QCoreApplication::arguments().constFirst()} + args))
-        return usageError(parser, command, parser.errorText());
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(parser, command);
-        return kExitOk;
-    }
+int run(const Action& action, const ActionInvocation& parsed)
+{
     const qsizetype files = (action.takes & TakesFile) ? 1 : 0;
-    if (parser.positionalArguments().size() != files)
-        return usageError(parser, command, QStringLiteral("wrong number of arguments"));
-    if ((action.takes & NeedsDatabase) && !parser.isSet(database))
-        return usageError(parser, command, QStringLiteral("--database is required"));
-    if (parser.isSet(server) && !parser.isSet(database))
-        return usageError(parser, command, QStringLiteral("--server needs --database"));
+    if (parsed.positional().size() != files)
+        return parsed.usageError(QStringLiteral("wrong number of arguments"));
+    const bool serverOnly = action.takes & ServerOnly;
+    const bool hasDatabase = !serverOnly && parsed.isSet(kDatabaseOption);
+    if ((action.takes & NeedsDatabase) && !hasDatabase)
+        return parsed.usageError(QStringLiteral("--database is required"));
+    if (hasDatabase && parsed.value(kDatabaseOption).isEmpty())
+        return parsed.usageError(QStringLiteral("--database needs a name"));
+    if (!serverOnly && parsed.isSet(kServerOption) && !hasDatabase)
+        return parsed.usageError(QStringLiteral("--server needs --database"));
     if ((action.takes & TakesAccessRule) &&
-        !(parser.isSet(QStringLiteral("user")) && parser.isSet(QStringLiteral("library")) &&
-          parser.isSet(QStringLiteral("mode"))))
-        return usageError(parser, command, QStringLiteral("--user, --library and --mode are required"));
+        !(parsed.isSet(kUserOption) && parsed.isSet(kLibraryOption) && parsed.isSet(kModeOption)))
+        return parsed.usageError(QStringLiteral("--user, --library and --mode are required"));
+    QString provider = parsed.value(kProviderOption);
+    if (parsed.isSet(kProviderOption)) {
+        const std::optional<objectmodel::EoLocation::Provider> known =
+            objectmodel::EoLocation::parseProvider(provider);
+        if (!known || provider.isEmpty())
+            return parsed.usageError(QStringLiteral("--provider must be SQLite or PostgreSQL"));
+        provider = objectmodel::EoLocation::providerName(*known);
+    } else if (hasDatabase || parsed.isSet(kServerOption)) {
+        provider = QString::fromLatin1(kDefaultProvider);
+    }
 
-    StderrSink sink(command + QStringLiteral(": "));
+    StderrSink sink(parsed.command() + QStringLiteral(": "));
     objectmodel::EoAdmin admin(platform::Registry::machine(), sink);
-    return action.run(Invocation{parser, admin, parser.value(server), parser.value(database)});
+    return action.run(Request{parsed, admin, provider, parsed.value(kServerOption),
+                              hasDatabase ? parsed.value(kDatabaseOption) : QString()});
 }
 
 } // namespace
 
 int runEoCommand(const QStringList& args)
 {
-    const QString actionName = args.value(0);
-    for (const Action& action : kActions) {
-        if (actionName == QLatin1String(action.name))
-            return runAction(action, args.mid(1));
-    }
-    // eo words a missing action its own way; everything else is answered as for any command.
-    if (actionName.isEmpty()) {
-        QTextStream(stderr) << kCommand << ": an action is required\n" << overview();
-        return kExitUsageError;
-    }
-    return answerUnknown(QLatin1String(kCommand), QStringLiteral("action"), actionName, overview());
+    std::vector<AdminAction> actions;
+    for (const Action& action : kActions)
+        actions.push_back({QString::fromLatin1(action.name), QString::fromLatin1(action.description),
+                           [&action](QCommandLineParser& parser) { declare(action, parser); },
+                           [&action](const ActionInvocation& parsed) { return run(action, parsed); }});
+    const CommandDispatcher command(
+        QStringLiteral("qeladmin eo"),
+        QStringLiteral("Usage: qeladmin eo ACTION [--database NAME [--server S]] [--provider P] [ARGUMENTS]\n"
+                       "Administers EO databases: SQLite files of QEL_HOME or of a folder, or PostgreSQL "
+                       "databases. Without --database the machine's current EO database is meant."),
+        std::move(actions));
+    return command.run(args);
 }
 
 } // namespace qel::admin

@@ -1,12 +1,12 @@
 #include "admin/RegCommand.h"
 
+#include "admin/CommandDispatcher.h"
 #include "admin/CommandHelp.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKey.h"
 #include "platform/RegistryText.h"
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTextStream>
 #include <QtEndian>
@@ -141,18 +141,15 @@ std::optional<KeyArgument> keyArgument(const QString& text)
     return std::nullopt;
 }
 
-// One run of an action: its parser, for the help that goes with a usage error.
+// One run of an action, with the outcome of registry calls as exit statuses.
 class Invocation
 {
 public:
-    Invocation(const QString& action, const QCommandLineParser& parser)
-        : m_command(QStringLiteral("qeladmin reg ") + action), m_parser(parser)
-    {
-    }
+    explicit Invocation(const ActionInvocation& action) : m_action(action) {}
 
-    const QString& command() const { return m_command; }
+    const QString& command() const { return m_action.command(); }
 
-    int usageError(const QString& problem) const { return admin::usageError(m_parser, m_command, problem); }
+    int usageError(const QString& problem) const { return m_action.usageError(problem); }
 
     // The outcome of a registry call as an exit status, with a message for a failure. An invalid
     // argument is a key path or value name that the registry cannot take: a usage error.
@@ -164,21 +161,29 @@ public:
             return usageError(what +
                               QStringLiteral(": names are separated by single \\, a key name has at most "
                                              "255 characters and a value name 16383"));
-        QTextStream(stderr) << m_command << ": " << what << ": " << platform::regStatusText(status)
-                            << (explanation.isEmpty() ? QString() : QStringLiteral(" (") + explanation + u')')
-                            << '\n';
-        return kExitFailed;
+        return m_action.failure(
+            what + QStringLiteral(": ") + QString::fromLatin1(platform::regStatusText(status)) +
+            (explanation.isEmpty() ? QString() : QStringLiteral(" (") + explanation + u')'));
     }
 
 private:
-    QString m_command;
-    const QCommandLineParser& m_parser;
+    const ActionInvocation& m_action;
 };
 
 QString storeExplanation(RegStatus status, const platform::Registry& registry)
 {
+    if (status != RegStatus::Failed && status != RegStatus::AccessDenied)
+        return QString();
+    if (const QString unreachable = registry.unreachableReason(); !unreachable.isEmpty())
+        return QStringLiteral("the registry store %1 cannot be entered by this user: %2")
+            .arg(registry.storeFile(), unreachable);
     if (status == RegStatus::AccessDenied && !registry.isWritable())
         return QStringLiteral("the registry store %1 is not writable by this user").arg(registry.storeFile());
+    if (status == RegStatus::Failed)
+        return QStringLiteral(
+                   "the registry store %1 may be damaged; QT_LOGGING_RULES=qel.registry=true shows "
+                   "the reason")
+            .arg(registry.storeFile());
     return QString();
 }
 
@@ -200,13 +205,14 @@ int runGet(const Request& request)
     RegStatus status = RegistryKey::open(request.registry, request.key.root, request.key.path,
                                          platform::RegAccess::Read, request.view, key);
     if (status != RegStatus::Ok)
-        return request.invocation.report(status, request.keyText);
+        return request.invocation.report(status, request.keyText, storeExplanation(status, request.registry));
     std::uint32_t type = platform::RegNone;
     QByteArray data;
     const QString& name = request.names.constFirst();
     status = key.queryValue(name, &type, &data);
     if (status != RegStatus::Ok)
-        return request.invocation.report(status, request.keyText + QStringLiteral(" value \"") + name + u'"');
+        return request.invocation.report(status, request.keyText + QStringLiteral(" value \"") + name + u'"',
+                                         storeExplanation(status, request.registry));
     QTextStream(stdout) << dataText(type, data, QStringLiteral("\n")) << '\n';
     return kExitOk;
 }
@@ -259,17 +265,26 @@ int runList(const Request& request)
     const RegStatus status = RegistryKey::open(request.registry, request.key.root, request.key.path,
                                                platform::RegAccess::Read, request.view, key);
     if (status != RegStatus::Ok)
-        return request.invocation.report(status, request.keyText);
+        return request.invocation.report(status, request.keyText, storeExplanation(status, request.registry));
     QTextStream out(stdout);
     QString name;
-    for (std::uint32_t i = 0; key.enumSubKey(i, &name) == RegStatus::Ok; ++i)
+    // A listing ends only at "no more items": anything else is a store that could not be read
+    // to the end, which must not pass for a shorter list.
+    RegStatus end = RegStatus::Ok;
+    for (std::uint32_t i = 0; (end = key.enumSubKey(i, &name)) == RegStatus::Ok; ++i)
         out << name << kSeparator << '\n';
     std::uint32_t type = platform::RegNone;
     QByteArray data;
-    for (std::uint32_t i = 0; key.enumValue(i, &name, &type, &data) == RegStatus::Ok; ++i)
-        out << name << '\t' << typeName(type) << '\t'
-            << dataText(type, data, QLatin1String(kListMultiSeparator)) << '\n';
-    return kExitOk;
+    if (end == RegStatus::NoMoreItems) {
+        for (std::uint32_t i = 0; (end = key.enumValue(i, &name, &type, &data)) == RegStatus::Ok; ++i)
+            out << name << '\t' << typeName(type) << '\t'
+                << dataText(type, data, QLatin1String(kListMultiSeparator)) << '\n';
+    }
+    out.flush();
+    if (end == RegStatus::NoMoreItems)
+        return kExitOk;
+    return request.invocation.report(end, request.keyText + QStringLiteral(": the listing stopped early"),
+                                     storeExplanation(end, request.registry));
 }
 
 struct Action
@@ -298,54 +313,28 @@ constexpr Action kActions[] = {
      0, 0, false, runList},
 };
 
-QString overview()
-{
-    QString text =
-        QStringLiteral("Usage: qeladmin reg ACTION KEY [ARGUMENTS] [--view 32|64]\n"
-                       "Reads and writes the registry store of QEL_HOME. KEY begins with HKLM\\ or "
-                       "HKCR\\.\n\nActions:\n");
-    for (const Action& action : kActions)
-        text += QStringLiteral("  ") + QLatin1String(action.name) + u'\n';
-    return text + QStringLiteral("\n\"qeladmin reg ACTION --help\" describes an action.\n");
-}
+const QString kViewOption = QStringLiteral("view");
+const QString kTypeOption = QStringLiteral("type");
+const QString kDataOption = QStringLiteral("data");
 
-const Action* findAction(const QString& name)
+void declare(const Action& action, QCommandLineParser& parser)
 {
-    for (const Action& action : kActions) {
-        if (name == QLatin1String(action.name))
-            return &action;
+    parser.addOption({kViewOption, QStringLiteral("The registry view: 32 or 64."), QStringLiteral("32|64")});
+    if (action.writes) {
+        parser.addOption({kTypeOption,
+                          QStringLiteral("REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_MULTI_SZ or REG_BINARY."),
+                          QStringLiteral("TYPE")});
+        parser.addOption({kDataOption, QStringLiteral("The data, as text."), QStringLiteral("TEXT")});
     }
-    return nullptr;
-}
-
-int runAction(const Action& action, const QStringList& args)
-{
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromLatin1(action.description));
-    const QCommandLineOption help = helpOption();
-    const QCommandLineOption view(QStringLiteral("view"), QStringLiteral("The registry view: 32 or 64."),
-                                  QStringLiteral("32|64"));
-    const QCommandLineOption type(
-        QStringLiteral("type"),
-        QStringLiteral("REG_SZ, REG_EXPAND_SZ, REG_DWORD, REG_MULTI_SZ or REG_BINARY."),
-        QStringLiteral("TYPE"));
-    const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("The data, as text."),
-                                  QStringLiteral("TEXT"));
-    parser.addOptions({help, view});
-    if (action.writes)
-        parser.addOptions({type, data});
     parser.addPositionalArgument(QStringLiteral("KEY"), QStringLiteral("HKLM\\path or HKCR\\path"));
     if (*action.syntax)
         parser.addPositionalArgument(QString::fromLatin1(action.syntax), QStringLiteral("The value's name."));
+}
 
-    const Invocation invocation(QString::fromLatin1(action.name), parser);
-    if (!parser.parse(QStringList{QCoreApplication::arguments().constFirst()} + args))
-        return invocation.usageError(parser.errorText());
-    if (parser.isSet(help)) {
-        QTextStream(stdout) << helpText(parser, invocation.command());
-        return kExitOk;
-    }
-    const QStringList positional = parser.positionalArguments();
+int run(const Action& action, const ActionInvocation& parsed)
+{
+    const Invocation invocation(parsed);
+    const QStringList positional = parsed.positional();
     const qsizetype names = positional.size() - 1;
     if (names < action.minNames || names > action.maxNames)
         return invocation.usageError(QStringLiteral("wrong number of arguments"));
@@ -353,8 +342,8 @@ int runAction(const Action& action, const QStringList& args)
     if (!key)
         return invocation.usageError(QStringLiteral("KEY must begin with HKLM\\ or HKCR\\"));
     platform::RegView regView = platform::RegView::Native;
-    if (parser.isSet(view)) {
-        const QString viewText = parser.value(view);
+    if (parsed.isSet(kViewOption)) {
+        const QString viewText = parsed.value(kViewOption);
         if (viewText == QLatin1String(kView32))
             regView = platform::RegView::View32;
         else if (viewText == QLatin1String(kView64))
@@ -362,14 +351,14 @@ int runAction(const Action& action, const QStringList& args)
         else
             return invocation.usageError(QStringLiteral("--view must be 32 or 64"));
     }
-    if (action.writes && (!parser.isSet(type) || !parser.isSet(data)))
+    if (action.writes && (!parsed.isSet(kTypeOption) || !parsed.isSet(kDataOption)))
         return invocation.usageError(QStringLiteral("--type and --data are required"));
 
     const platform::Registry registry = platform::Registry::machine();
     Request request{invocation, registry, *key, positional.constFirst(), positional.mid(1), regView, {}, {}};
     if (action.writes) {
-        request.type = parser.value(type);
-        request.data = parser.value(data);
+        request.type = parsed.value(kTypeOption);
+        request.data = parsed.value(kDataOption);
     }
     return action.run(request);
 }
@@ -378,10 +367,18 @@ int runAction(const Action& action, const QStringList& args)
 
 int runRegCommand(const QStringList& args)
 {
-    const QString actionName = args.value(0);
-    if (const Action* action = findAction(actionName))
-        return runAction(*action, args.mid(1));
-    return answerUnknown(QStringLiteral("qeladmin reg"), QStringLiteral("action"), actionName, overview());
+    std::vector<AdminAction> actions;
+    for (const Action& action : kActions)
+        actions.push_back({QString::fromLatin1(action.name), QString::fromLatin1(action.description),
+                           [&action](QCommandLineParser& parser) { declare(action, parser); },
+                           [&action](const ActionInvocation& parsed) { return run(action, parsed); }});
+    const CommandDispatcher command(
+        QStringLiteral("qeladmin reg"),
+        QStringLiteral("Usage: qeladmin reg ACTION KEY [ARGUMENTS] [--view 32|64]\n"
+                       "Reads and writes the registry store of QEL_HOME. KEY begins "
+                       "with HKLM\\ or HKCR\\."),
+        std::move(actions));
+    return command.run(args);
 }
 
 } // namespace qel::admin

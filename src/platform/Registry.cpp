@@ -6,7 +6,10 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace qel::platform {
 
@@ -24,6 +27,14 @@ Registry::Registry(QString storeFile) : m_storeFile(std::move(storeFile)) {}
 Registry Registry::machine()
 {
     return Registry(QDir(qelHome()).filePath(QString::fromLatin1(kStoreFileName)));
+}
+
+QString Registry::unreachableReason() const
+{
+    struct stat info;
+    if (::stat(QFile::encodeName(m_storeFile).constData(), &info) == 0 || errno == ENOENT)
+        return QString();
+    return qt_error_string(errno);
 }
 
 bool Registry::isWritable() const

@@ -4,6 +4,7 @@
 #include "platform/RegistryText.h"
 
 #include "platform/RegistryStore.h"
+#include "platform/SqlTransaction.h"
 
 #include <QStringList>
 #include <QtEndian>
@@ -74,23 +75,33 @@ RegStatus walk(RegistryStore& store, qint64 start, const QStringList& names, boo
     return RegStatus::Ok;
 }
 
-// One change in one transaction, made only while the key it starts from still exists.
-template <typename Change> RegStatus changeStore(const Registry& registry, qint64 id, Change change)
+// One change in one transaction (a savepoint inside a RegistryTransaction), made only while the
+// key it starts from still exists.
+template <typename Change> RegStatus changeIn(RegistryStore& store, qint64 id, Change change)
 {
-    RegistryStore store(registry.storeFile(), Mode::Write);
-    if (!store.isOpen() || store.begin() != RegStatus::Ok)
+    SqlTransaction transaction(store.connection());
+    if (!transaction.started())
         return RegStatus::Failed;
     RegStatus status = store.keyExists(id);
     if (status == RegStatus::Ok)
         status = change(store);
-    if (status == RegStatus::Ok)
-        return store.commit();
-    store.rollback();
-    return status;
+    if (status != RegStatus::Ok)
+        return status;
+    return transaction.commit() ? RegStatus::Ok : RegStatus::Failed;
+}
+
+template <typename Change> RegStatus changeStore(const Registry& registry, qint64 id, Change change)
+{
+    if (const std::shared_ptr<RegistryStore> shared = registry.transactionStore())
+        return changeIn(*shared, id, change);
+    RegistryStore store(registry.storeFile(), Mode::Write);
+    return store.isOpen() ? changeIn(store, id, change) : RegStatus::Failed;
 }
 
 template <typename Read> RegStatus readStore(const Registry& registry, Read read)
 {
+    if (const std::shared_ptr<RegistryStore> shared = registry.transactionStore())
+        return read(*shared);
     RegistryStore store(registry.storeFile(), Mode::Read);
     return store.isOpen() ? read(store) : RegStatus::Failed;
 }
@@ -315,6 +326,19 @@ void RegistryKey::close()
 QString RegistryKey::path() const
 {
     return m_state ? m_state->path : QString();
+}
+
+RegistryKey RegistryKey::through(const Registry& registry) const
+{
+    RegistryKey key;
+    if (m_state)
+        key.m_state = std::make_unique<State>(State{registry, m_state->id, m_state->path, m_state->access});
+    return key;
+}
+
+const Registry* RegistryKey::registry() const
+{
+    return m_state ? &m_state->registry : nullptr;
 }
 
 RegStatus RegistryKey::setString(const QString& name, const QString& text, std::uint32_t type) const

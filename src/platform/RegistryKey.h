@@ -81,6 +81,11 @@ public:
     void close();
     // Full path from the root, in the case the keys were created with.
     QString path() const;
+    // The registry the key was opened through; null for a closed key.
+    const Registry* registry() const;
+    // The same key, reached through `registry` (the registry of a RegistryTransaction, so that the
+    // key's operations join it). A closed key gives a closed key.
+    RegistryKey through(const Registry& registry) const;
 
     // Convenience helpers for strings and numbers (REG_SZ written with its terminating zero).
     RegStatus setString(const QString& name, const QString& text, std::uint32_t type = RegSz) const;

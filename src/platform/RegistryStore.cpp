@@ -1,11 +1,12 @@
 #include "platform/RegistryStore.h"
 
+#include "platform/Logging.h"
+#include "platform/Registry.h"
+
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
-#include <QSqlDatabase>
 #include <QSqlDriver>
-#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryFile>
 
 #include <sqlite3.h>
@@ -14,20 +15,16 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 
 namespace qel::platform {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcRegistry, "qel.registry")
-
-constexpr char kDriver[] = "QSQLITE";
-constexpr char kConnectionPrefix[] = "qel.registry.";
 constexpr char kMemoryDatabase[] = ":memory:";
-constexpr char kWriteOptions[] = "QSQLITE_BUSY_TIMEOUT=10000";
-constexpr char kReadOptions[] = "QSQLITE_BUSY_TIMEOUT=10000;QSQLITE_OPEN_READONLY";
+const QStringList kWriteOptions{QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")};
+const QStringList kReadOptions{QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"),
+                               QStringLiteral("QSQLITE_OPEN_READONLY")};
 constexpr char kDriverHandleType[] = "sqlite3*";
 constexpr int kSchemaVersion = 1;
 
@@ -55,8 +52,6 @@ constexpr const char* kSchema[] = {
     " type INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY (key, fold)) WITHOUT ROWID",
 };
 
-std::atomic<quint64> g_connectionCounter{0};
-
 // Qt binds a null QString or QByteArray as SQL NULL; the default value's name is "" and empty
 // data is zero bytes, never NULL.
 QString nonNull(const QString& text)
@@ -83,41 +78,34 @@ bool isMachineRoot(qint64 id)
 } // namespace
 
 RegistryStore::RegistryStore(const QString& storeFile, Mode mode)
-    : m_storeFile(storeFile), m_connectionName(QString::fromLatin1(kConnectionPrefix) +
-                                               QString::number(g_connectionCounter.fetch_add(1)))
+    : m_storeFile(storeFile), m_connection(std::make_unique<SqlConnection>(QStringLiteral("registry")))
 {
-    if (QFileInfo::exists(storeFile))
+    // Only a store that is not there reads as empty: one behind a folder this user may not enter
+    // cannot be read at all.
+    if (const QString unreachable = Registry(storeFile).unreachableReason(); !unreachable.isEmpty())
+        report(unreachable);
+    else if (QFileInfo::exists(storeFile))
         m_open = openFile(mode);
     else if (mode == Mode::Read)
-        m_open = connect(QString::fromLatin1(kMemoryDatabase), "") && initialiseSchema();
+        m_open = connect(*m_connection, QString::fromLatin1(kMemoryDatabase), {}) &&
+                 initialiseSchema(*m_connection);
     else
         m_open = createFile() && openFile(mode);
 }
 
-RegistryStore::~RegistryStore()
-{
-    disconnect();
-}
+RegistryStore::~RegistryStore() = default;
 
-bool RegistryStore::connect(const QString& databaseName, const char* options)
+bool RegistryStore::connect(SqlConnection& connection, const QString& databaseName,
+                            const QStringList& options)
 {
-    QSqlDatabase database = QSqlDatabase::addDatabase(QString::fromLatin1(kDriver), m_connectionName);
-    database.setDatabaseName(databaseName);
-    database.setConnectOptions(QString::fromLatin1(options));
-    if (database.open())
+    SqlTarget target;
+    target.kind = SqlDialect::Kind::SQLite;
+    target.databaseName = databaseName;
+    target.options = options;
+    if (connection.open(target))
         return true;
-    report(database.lastError().text());
+    report(connection.lastError());
     return false;
-}
-
-void RegistryStore::disconnect()
-{
-    {
-        // Closing rolls back a transaction that an early return left open.
-        QSqlDatabase database = QSqlDatabase::database(m_connectionName, false);
-        database.close();
-    }
-    QSqlDatabase::removeDatabase(m_connectionName);
 }
 
 // The store is made complete under a temporary name and moved into place only if no other process
@@ -137,9 +125,14 @@ bool RegistryStore::createFile()
     file.close();
     // Machine-wide settings, readable by every user, as HKEY_LOCAL_MACHINE is on Windows.
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
-    const bool made =
-        connect(file.fileName(), kWriteOptions) && run("PRAGMA journal_mode=WAL") && initialiseSchema();
-    disconnect();
+    bool made = false;
+    {
+        SqlConnection connection(QStringLiteral("registry"));
+        made = connect(connection, file.fileName(), kWriteOptions) &&
+               connection.exec(QStringLiteral("PRAGMA journal_mode=WAL")) && initialiseSchema(connection);
+        if (!made)
+            report(connection.lastError());
+    }
     if (!made)
         return false;
     // link(2) never replaces: a store that another process put in place meanwhile is kept, and
@@ -155,34 +148,33 @@ bool RegistryStore::createFile()
 
 bool RegistryStore::openFile(Mode mode)
 {
-    if (!connect(m_storeFile, mode == Mode::Write ? kWriteOptions : kReadOptions))
+    if (!connect(*m_connection, m_storeFile, mode == Mode::Write ? kWriteOptions : kReadOptions))
         return false;
-    const std::optional<int> version = userVersion();
-    if (!version)
+    QVariant version;
+    if (fetch("PRAGMA user_version", {}, &version) != RegStatus::Ok)
         return false;
-    if (*version != kSchemaVersion) {
+    if (version.toInt() != kSchemaVersion) {
         report(QStringLiteral("not a registry store of format %1 (it has %2)")
                    .arg(kSchemaVersion)
-                   .arg(*version));
+                   .arg(version.toInt()));
         return false;
     }
     return keepWalFiles();
 }
 
-bool RegistryStore::initialiseSchema()
+bool RegistryStore::initialiseSchema(SqlConnection& connection)
 {
     for (const char* statement : kSchema) {
-        if (!run(statement))
+        if (!connection.exec(QString::fromLatin1(statement)))
             return false;
     }
     for (const FixedKey& key : kFixedKeys) {
         const QString name = QString::fromLatin1(key.name);
-        if (!run("INSERT INTO keys (id, parent, name, fold) VALUES (?, ?, ?, ?)",
-                 {key.id, key.parent, name, folded(name)}))
+        if (!connection.exec(QStringLiteral("INSERT INTO keys (id, parent, name, fold) VALUES (?, ?, ?, ?)"),
+                             {key.id, key.parent, name, folded(name)}))
             return false;
     }
-    return run(QByteArray("PRAGMA user_version = " + QByteArray::number(kSchemaVersion)).constData())
-        .has_value();
+    return connection.exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion));
 }
 
 // WAL needs the -wal and -shm files beside the store. A user without write permission on the
@@ -190,7 +182,7 @@ bool RegistryStore::initialiseSchema()
 // when the last connection closes unless told to keep them.
 bool RegistryStore::keepWalFiles()
 {
-    const QVariant handle = QSqlDatabase::database(m_connectionName, false).driver()->handle();
+    const QVariant handle = m_connection->database().driver()->handle();
     int keep = 1;
     if (qstrcmp(handle.typeName(), kDriverHandleType) != 0 ||
         sqlite3_file_control(*static_cast<sqlite3* const*>(handle.constData()), "main",
@@ -201,49 +193,31 @@ bool RegistryStore::keepWalFiles()
     return true;
 }
 
-std::optional<int> RegistryStore::userVersion()
+RegStatus RegistryStore::fetch(const char* sql, const QVariantList& values, QVariant* value)
 {
-    std::optional<QSqlQuery> query = run("PRAGMA user_version");
-    if (!query || !query->next())
-        return std::nullopt;
-    return query->value(0).toInt();
+    bool found = false;
+    const std::optional<QVariant> result = m_connection->scalar(QString::fromLatin1(sql), values, &found);
+    if (!result) {
+        report(m_connection->lastError());
+        return RegStatus::Failed;
+    }
+    if (!found)
+        return RegStatus::NotFound;
+    *value = *result;
+    return RegStatus::Ok;
 }
 
-std::optional<QSqlQuery> RegistryStore::run(const char* sql, std::initializer_list<QVariant> values)
+bool RegistryStore::exec(const char* sql, const QVariantList& values)
 {
-    QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-    query.setForwardOnly(true);
-    if (!query.prepare(QString::fromLatin1(sql))) {
-        report(query.lastError().text());
-        return std::nullopt;
-    }
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec()) {
-        report(query.lastError().text());
-        return std::nullopt;
-    }
-    return query;
+    if (m_connection->exec(QString::fromLatin1(sql), values))
+        return true;
+    report(m_connection->lastError());
+    return false;
 }
 
 void RegistryStore::report(const QString& what) const
 {
     qCWarning(lcRegistry).noquote() << "registry store" << m_storeFile << ":" << what;
-}
-
-RegStatus RegistryStore::begin()
-{
-    return run("BEGIN IMMEDIATE") ? RegStatus::Ok : RegStatus::Failed;
-}
-
-RegStatus RegistryStore::commit()
-{
-    return run("COMMIT") ? RegStatus::Ok : RegStatus::Failed;
-}
-
-void RegistryStore::rollback()
-{
-    run("ROLLBACK");
 }
 
 bool RegistryStore::isFixedKey(qint64 id)
@@ -256,108 +230,132 @@ RegStatus RegistryStore::keyExists(qint64 id)
 {
     if (isMachineRoot(id))
         return RegStatus::Ok;
-    std::optional<QSqlQuery> query = run("SELECT 1 FROM keys WHERE id = ?", {id});
-    if (!query)
-        return RegStatus::Failed;
-    return query->next() ? RegStatus::Ok : RegStatus::NotFound;
+    QVariant one;
+    return fetch("SELECT 1 FROM keys WHERE id = ?", {id}, &one);
 }
 
 RegStatus RegistryStore::findKey(qint64 parent, const QString& name, qint64* id, QString* storedName)
 {
-    std::optional<QSqlQuery> query =
-        run("SELECT id, name FROM keys WHERE parent = ? AND fold = ?", {parent, folded(name)});
-    if (!query)
+    std::optional<QSqlQuery> query = m_connection->run(
+        QStringLiteral("SELECT id, name FROM keys WHERE parent = ? AND fold = ?"), {parent, folded(name)});
+    if (!query) {
+        report(m_connection->lastError());
         return RegStatus::Failed;
-    if (!query->next())
+    }
+    switch (m_connection->next(*query)) {
+    case SqlConnection::Fetch::Row:
+        *id = query->value(0).toLongLong();
+        *storedName = query->value(1).toString();
+        return RegStatus::Ok;
+    case SqlConnection::Fetch::End:
         return RegStatus::NotFound;
-    *id = query->value(0).toLongLong();
-    *storedName = query->value(1).toString();
-    return RegStatus::Ok;
+    case SqlConnection::Fetch::Error:
+        break;
+    }
+    report(m_connection->lastError());
+    return RegStatus::Failed;
 }
 
 RegStatus RegistryStore::insertKey(qint64 parent, const QString& name, qint64* id)
 {
     std::optional<QSqlQuery> query =
-        run("INSERT INTO keys (parent, name, fold) VALUES (?, ?, ?)", {parent, name, folded(name)});
-    if (!query)
+        m_connection->run(QStringLiteral("INSERT INTO keys (parent, name, fold) VALUES (?, ?, ?)"),
+                          {parent, name, folded(name)});
+    if (!query) {
+        report(m_connection->lastError());
         return RegStatus::Failed;
+    }
     *id = query->lastInsertId().toLongLong();
     return RegStatus::Ok;
 }
 
 RegStatus RegistryStore::hasSubKeys(qint64 id, bool* any)
 {
-    std::optional<QSqlQuery> query = run("SELECT EXISTS (SELECT 1 FROM keys WHERE parent = ?)", {id});
-    if (!query || !query->next())
+    QVariant exists;
+    const RegStatus status = fetch("SELECT EXISTS (SELECT 1 FROM keys WHERE parent = ?)", {id}, &exists);
+    if (status != RegStatus::Ok)
         return RegStatus::Failed;
-    *any = query->value(0).toBool();
+    *any = exists.toBool();
     return RegStatus::Ok;
 }
 
 RegStatus RegistryStore::deleteKey(qint64 id)
 {
-    return run("DELETE FROM vals WHERE key = ?", {id}) && run("DELETE FROM keys WHERE id = ?", {id})
+    return exec("DELETE FROM vals WHERE key = ?", {id}) && exec("DELETE FROM keys WHERE id = ?", {id})
                ? RegStatus::Ok
                : RegStatus::Failed;
 }
 
 RegStatus RegistryStore::subKeyAt(qint64 parent, std::uint32_t index, QString* name)
 {
-    std::optional<QSqlQuery> query =
-        run("SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?", {parent, qint64(index)});
-    if (!query)
-        return RegStatus::Failed;
-    if (!query->next())
+    QVariant found;
+    const RegStatus status = fetch("SELECT name FROM keys WHERE parent = ? ORDER BY fold LIMIT 1 OFFSET ?",
+                                   {parent, qint64(index)}, &found);
+    if (status == RegStatus::NotFound)
         return RegStatus::NoMoreItems;
-    *name = query->value(0).toString();
-    return RegStatus::Ok;
+    if (status == RegStatus::Ok)
+        *name = found.toString();
+    return status;
 }
 
 RegStatus RegistryStore::readValue(qint64 key, const QString& name, std::uint32_t* type, QByteArray* data)
 {
-    std::optional<QSqlQuery> query =
-        run("SELECT type, data FROM vals WHERE key = ? AND fold = ?", {key, folded(name)});
-    if (!query)
-        return RegStatus::Failed;
-    if (!query->next())
-        return RegStatus::NotFound;
-    *type = std::uint32_t(query->value(0).toLongLong());
-    *data = query->value(1).toByteArray();
-    return RegStatus::Ok;
+    return valueRow("SELECT name, type, data FROM vals WHERE key = ? AND fold = ?", {key, folded(name)},
+                    nullptr, type, data);
 }
 
 RegStatus RegistryStore::writeValue(qint64 key, const QString& name, std::uint32_t type,
                                     const QByteArray& data)
 {
-    return run("INSERT INTO vals (key, name, fold, type, data) VALUES (?, ?, ?, ?, ?)"
-               " ON CONFLICT (key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
-               {key, nonNull(name), folded(name), qint64(type), nonNull(data)})
+    return exec("INSERT INTO vals (key, name, fold, type, data) VALUES (?, ?, ?, ?, ?)"
+                " ON CONFLICT (key, fold) DO UPDATE SET type = excluded.type, data = excluded.data",
+                {key, nonNull(name), folded(name), qint64(type), nonNull(data)})
                ? RegStatus::Ok
                : RegStatus::Failed;
 }
 
 RegStatus RegistryStore::removeValue(qint64 key, const QString& name)
 {
-    std::optional<QSqlQuery> query = run("DELETE FROM vals WHERE key = ? AND fold = ?", {key, folded(name)});
-    if (!query)
+    std::optional<QSqlQuery> query =
+        m_connection->run(QStringLiteral("DELETE FROM vals WHERE key = ? AND fold = ?"), {key, folded(name)});
+    if (!query) {
+        report(m_connection->lastError());
         return RegStatus::Failed;
+    }
     return query->numRowsAffected() > 0 ? RegStatus::Ok : RegStatus::NotFound;
 }
 
 RegStatus RegistryStore::valueAt(qint64 key, std::uint32_t index, QString* name, std::uint32_t* type,
                                  QByteArray* data)
 {
-    std::optional<QSqlQuery> query =
-        run("SELECT name, type, data FROM vals WHERE key = ? ORDER BY fold LIMIT 1 OFFSET ?",
-            {key, qint64(index)});
-    if (!query)
+    const RegStatus status =
+        valueRow("SELECT name, type, data FROM vals WHERE key = ? ORDER BY fold LIMIT 1 OFFSET ?",
+                 {key, qint64(index)}, name, type, data);
+    return status == RegStatus::NotFound ? RegStatus::NoMoreItems : status;
+}
+
+RegStatus RegistryStore::valueRow(const char* sql, const QVariantList& values, QString* name,
+                                  std::uint32_t* type, QByteArray* data)
+{
+    std::optional<QSqlQuery> query = m_connection->run(QString::fromLatin1(sql), values);
+    if (!query) {
+        report(m_connection->lastError());
         return RegStatus::Failed;
-    if (!query->next())
-        return RegStatus::NoMoreItems;
-    *name = query->value(0).toString();
-    *type = std::uint32_t(query->value(1).toLongLong());
-    *data = query->value(2).toByteArray();
-    return RegStatus::Ok;
+    }
+    switch (m_connection->next(*query)) {
+    case SqlConnection::Fetch::Row:
+        if (name)
+            *name = query->value(0).toString();
+        *type = std::uint32_t(query->value(1).toLongLong());
+        *data = query->value(2).toByteArray();
+        return RegStatus::Ok;
+    case SqlConnection::Fetch::End:
+        return RegStatus::NotFound;
+    case SqlConnection::Fetch::Error:
+        break;
+    }
+    report(m_connection->lastError());
+    return RegStatus::Failed;
 }
 
 } // namespace qel::platform

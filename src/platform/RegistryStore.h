@@ -1,14 +1,14 @@
 #pragma once
 
 #include "platform/RegistryKey.h"
+#include "platform/SqlConnection.h"
 
 #include <QByteArray>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
-#include <initializer_list>
+#include <memory>
 #include <optional>
 
 namespace qel::platform {
@@ -36,11 +36,9 @@ public:
 
     bool isOpen() const { return m_open; }
 
-    // One change, one transaction. IMMEDIATE takes the write lock up front, so that concurrent
-    // writers queue on the busy timeout instead of failing when a read turns into a write.
-    RegStatus begin();
-    RegStatus commit();
-    void rollback();
+    // For the transactions of a change (SqlTransaction): a write one takes the store's write lock
+    // up front, so that concurrent writers queue on the busy timeout.
+    SqlConnection& connection() { return *m_connection; }
 
     // Ok, NotFound or Failed. The fixed roots always exist.
     RegStatus keyExists(qint64 id);
@@ -60,18 +58,22 @@ public:
     static bool isFixedKey(qint64 id);
 
 private:
-    bool connect(const QString& databaseName, const char* options);
-    void disconnect();
+    bool connect(SqlConnection& connection, const QString& databaseName, const QStringList& options);
     bool createFile();
     bool openFile(Mode mode);
-    bool initialiseSchema();
+    static bool initialiseSchema(SqlConnection& connection);
     bool keepWalFiles();
-    std::optional<QSqlQuery> run(const char* sql, std::initializer_list<QVariant> values = {});
-    std::optional<int> userVersion();
+    // The first column of the first row: Ok, NotFound when there is no row, Failed when the
+    // statement or the read failed.
+    RegStatus fetch(const char* sql, const QVariantList& values, QVariant* value);
+    bool exec(const char* sql, const QVariantList& values);
+    // A row of (name, type, data); name may be null.
+    RegStatus valueRow(const char* sql, const QVariantList& values, QString* name, std::uint32_t* type,
+                       QByteArray* data);
     void report(const QString& what) const;
 
     QString m_storeFile;
-    QString m_connectionName;
+    std::unique_ptr<SqlConnection> m_connection;
     bool m_open = false;
 };
 

@@ -3,9 +3,11 @@
 #include "platform/EolLayout.h"
 #include "platform/FileName.h"
 #include "platform/Guid.h"
+#include "platform/RegistryTransaction.h"
 #include "typelib/EolFile.h"
 
 #include <array>
+#include <optional>
 
 namespace qel::typelib {
 
@@ -64,10 +66,14 @@ RegStatus openTypelibKey(const platform::Registry& registry, RegistryKey& key)
                              RegAccess::All, platform::RegView::Native, key);
 }
 
-bool RegisterEolTypeLib(const platform::Registry& registry, const QUuid& guid, const QString& path)
+bool RegisterEolTypeLib(const platform::Registry& machine, const QUuid& guid, const QString& path)
 {
     const QString fullPath = platform::absoluteFileName(path);
     const QString guidText = platform::guidToText(guid);
+    // The version number is chosen from what is read: another registration in between would take
+    // the same one, and a run killed part-way would leave a version key without its file.
+    platform::RegistryTransaction transaction(machine);
+    const platform::Registry& registry = transaction.registry();
 
     // Created when missing: a fresh machine state has no Typelib key yet.
     RegistryKey typelib;
@@ -79,6 +85,7 @@ bool RegisterEolTypeLib(const platform::Registry& registry, const QUuid& guid, c
     if (typelib.openSubKey(guidText, RegAccess::All, guidKey) != RegStatus::Ok) {
         if (typelib.createSubKey(guidText, RegAccess::All, guidKey) == RegStatus::Ok)
             writeVersion(guidKey, QString::fromLatin1(kFirstVersionKey), fullPath);
+        transaction.commit();
         return true;
     }
 
@@ -88,7 +95,7 @@ bool RegisterEolTypeLib(const platform::Registry& registry, const QUuid& guid, c
         QString registered;
         if (readVersionFile(guidKey, versionName, registered) &&
             QString::compare(registered, fullPath, Qt::CaseInsensitive) == 0)
-            return true;
+            return true; // nothing written: the transaction's rollback is harmless
         ++versions;
     }
 
@@ -99,6 +106,7 @@ bool RegisterEolTypeLib(const platform::Registry& registry, const QUuid& guid, c
     while (guidKey.openSubKey(versionKeyName(next), RegAccess::All, existing) == RegStatus::Ok)
         ++next;
     writeVersion(guidKey, versionKeyName(next), fullPath);
+    transaction.commit();
     return true;
 }
 
@@ -107,12 +115,16 @@ bool UnregisterTypeLib(const RegistryKey* typelibKey, const QString& guidText, b
     if (typelibKey == nullptr || !typelibKey->isOpen())
         return true;
 
+    // What is read decides what is deleted: all of it is one change of the registry.
+    platform::RegistryTransaction transaction(*typelibKey->registry());
+    const RegistryKey typelib = typelibKey->through(transaction.registry());
+    std::optional<QString> registeredFile;
     RegistryKey guidKey;
-    if (typelibKey->openSubKey(guidText, RegAccess::All, guidKey) == RegStatus::Ok) {
+    if (typelib.openSubKey(guidText, RegAccess::All, guidKey) == RegStatus::Ok) {
         const QString version = QString::fromLatin1(kFirstVersionKey);
         QString file;
-        if (readVersionFile(guidKey, version, file) && deleteFile)
-            QFile::remove(file);
+        if (readVersionFile(guidKey, version, file))
+            registeredFile = file;
         const QString language = version + u'\\' + QString::fromLatin1(kLanguageKey);
         for (const QString& subKey : {language + u'\\' + QString::fromLatin1(kPlatformKey), language,
                                       version + u'\\' + QString::fromLatin1(kFlagsKey),
@@ -120,7 +132,11 @@ bool UnregisterTypeLib(const RegistryKey* typelibKey, const QString& guidText, b
             guidKey.deleteSubKey(subKey);
         guidKey.close();
     }
-    return typelibKey->deleteSubKey(guidText) == RegStatus::Ok;
+    const bool deleted = typelib.deleteSubKey(guidText) == RegStatus::Ok;
+    transaction.commit();
+    if (registeredFile && deleteFile)
+        QFile::remove(*registeredFile);
+    return deleted;
 }
 
 bool IsEolFile(const QString& path, std::unique_ptr<QFile>& file)

@@ -28,12 +28,15 @@ platform::RegStatus openTypelibKey(const platform::Registry& registry, platform:
 
 // Registers `path` (made absolute) as the file of the type library `guid`. A GUID already known gets
 // a further version key unless one of its versions names the same file (compared without regard to
-// case). Registry failures are silent; always true.
+// case). The version is chosen and written in one registry transaction, so concurrent registrations
+// each get their own and a run killed part-way leaves none half-written. Registry failures are
+// silent; always true.
 bool RegisterEolTypeLib(const platform::Registry& registry, const QUuid& guid, const QString& path);
 
-// Removes version 1.0 of the GUID's registration, deleting its file first when `deleteFile` is set,
-// then the GUID key itself. True when the GUID key was deleted or `typelibKey` is null or closed;
-// false when another version (or any other subkey) keeps the GUID key alive.
+// Removes version 1.0 of the GUID's registration, then the GUID key itself, in one registry
+// transaction; deletes the file that version 1.0 named when `deleteFile` is set. True when the GUID key was
+// deleted or `typelibKey` is null or closed; false when another version (or any other subkey) keeps the GUID
+// key alive.
 bool UnregisterTypeLib(const platform::RegistryKey* typelibKey, const QString& guidText, bool deleteFile);
 
 // True for an EO type-library file: `file` then holds the file opened and positioned just after the

@@ -1,6 +1,9 @@
-#include "platform/RegistryKey.h"
 #include "ProcessRunner.h"
+#include "SqlitePageDamage.h"
 #include "TempQelHome.h"
+#include "platform/RegistryKey.h"
+#include "platform/RegistryTransaction.h"
+#include "platform/SqlConnection.h"
 
 #include <QFile>
 #include <QStandardPaths>
@@ -283,6 +286,70 @@ TEST_F(RegCommandTest, UserWhoCannotWriteTheStoreIsDeniedWritesButReads)
     const Outcome get = asNobody({"get", kKey, "URL"});
     EXPECT_EQ(get.exitCode, 0) << get.err;
     EXPECT_EQ(get.out, "http://server/\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegCommandTest, ListOfADamagedStoreExitsOneNamingTheDamage)
+{
+    constexpr int kKeys = 3000;
+    {
+        // One change for all keys: thousands of processes would make the test slow.
+        RegistryKey parent;
+        ASSERT_EQ(RegistryKey::create(m_registry, RegRoot::LocalMachine, QStringLiteral("SOFTWARE\\Many"),
+                                      RegAccess::All, RegView::Native, parent),
+                  RegStatus::Ok);
+        RegistryTransaction transaction(m_registry);
+        ASSERT_TRUE(transaction.isActive());
+        const RegistryKey many = parent.through(transaction.registry());
+        for (int i = 0; i < kKeys; ++i) {
+            RegistryKey key;
+            ASSERT_EQ(many.createSubKey(QStringLiteral("Key%1").arg(i, 5, 10, QLatin1Char('0')),
+                                        RegAccess::All, key),
+                      RegStatus::Ok);
+        }
+        ASSERT_EQ(transaction.commit(), RegStatus::Ok);
+    }
+    {
+        // The store keeps its write-ahead log, whose copies of the pages would hide the damage.
+        SqlConnection connection(QStringLiteral("test"));
+        SqlTarget target;
+        target.databaseName = m_registry.storeFile();
+        ASSERT_TRUE(connection.open(target));
+        ASSERT_TRUE(connection.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")));
+    }
+    qel::test::damageMiddlePage(m_registry.storeFile());
+
+    const Outcome outcome = reg({"list", "HKLM\\SOFTWARE\\Many"});
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.err.find("damaged"), std::string::npos) << outcome.err;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegCommandTest, AStoreThatCannotBeEnteredIsNotReportedAsMissing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a process as another user";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "setpriv is not installed";
+    ASSERT_EQ(reg({"set", kKey, "URL", "--type", "REG_SZ", "--data", "http://server/"}).exitCode, 0);
+    QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const QStringList& arguments :
+         {QStringList{"get", kKey, "URL"}, QStringList{"list", kKey},
+          QStringList{"set", kKey, "URL", "--type", "REG_SZ", "--data", "x"}}) {
+        const Outcome outcome = run(
+            setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QELADMIN_PATH, "reg"} +
+                         arguments);
+        EXPECT_EQ(outcome.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_EQ(outcome.err.find("not found"), std::string::npos) << outcome.err;
+        EXPECT_NE(outcome.err.find("cannot be entered"), std::string::npos) << outcome.err;
+    }
 }
 
 } // namespace

@@ -95,9 +95,8 @@ protected:
 
     void createDatabase(const QString& database)
     {
-        QString error;
-        ASSERT_TRUE(xoSucceeded(objectmodel::EoStore::create(location(database), error)))
-            << error.toStdString();
+        objectmodel::EoStore store;
+        ASSERT_TRUE(xoSucceeded(store.create(location(database)))) << store.lastError().toStdString();
     }
 
     void addLibrary(const QString& database, const QString& name,
@@ -116,7 +115,8 @@ protected:
         const passwd* user = getpwuid(geteuid());
         ASSERT_NE(user, nullptr);
         objectmodel::EoStore store;
-        ASSERT_TRUE(xoSucceeded(store.open(location(database), 0)));
+        ASSERT_TRUE(
+            xoSucceeded(store.open(location(database), objectmodel::EoLocation::Access::ReadWrite, 0)));
         ASSERT_TRUE(xoSucceeded(store.addDenyRule(QString::fromLocal8Bit(user->pw_name),
                                                   QStringLiteral("XoLibrary"), kLibrary, mode)));
     }

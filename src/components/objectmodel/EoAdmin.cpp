@@ -4,7 +4,6 @@
 #include "components/objectmodel/EoLocation.h"
 #include "components/objectmodel/EoSettings.h"
 #include "components/objectmodel/EoStore.h"
-#include "components/objectmodel/EoTransaction.h"
 #include "components/objectmodel/XoManager.h"
 
 #include "platform/Guid.h"
@@ -24,16 +23,18 @@ EoAdmin::EoAdmin(platform::Registry registry, platform::StatusSink& status)
 {
 }
 
-bool EoAdmin::create(const QString& server, const QString& database)
+bool EoAdmin::create(const QString& server, const QString& database, const QString& provider)
 {
     EoLocation location;
     QString error;
-    if (xoFailed(
-            EoLocation::resolve(EoSettings::read(m_registry).provider, server, database, location, error)) ||
-        xoFailed(EoStore::create(location, error)))
+    if (xoFailed(EoLocation::resolve(provider.isEmpty() ? EoSettings::read(m_registry).provider : provider,
+                                     server, database, location, error)))
         return fail(error);
+    EoStore store;
+    if (xoFailed(store.create(location)))
+        return fail(store.lastError());
     m_status.showStatus(
-        QStringLiteral("Created the EO database \"%1\" (%2)").arg(database, location.filePath()));
+        QStringLiteral("Created the EO database \"%1\" (%2)").arg(database, location.describe()));
     return true;
 }
 
@@ -57,17 +58,18 @@ bool EoAdmin::use(const QString& provider, const QString& server, const QString&
     return true;
 }
 
-bool EoAdmin::load(const QString& server, const QString& database, const QByteArray& json)
+bool EoAdmin::load(const QString& server, const QString& database, const QByteArray& json,
+                   const QString& provider)
 {
     EoContent content;
     QString error;
     if (!EoJson::parse(json, content, error))
         return fail(error);
     EoStore store;
-    if (!openStore(store, server, database))
+    if (!openStore(store, server, database, provider, EoLocation::Access::ReadWrite))
         return false;
-    EoTransaction transaction(store);
-    if (xoFailed(transaction.started()))
+    std::optional<platform::SqlTransaction> transaction;
+    if (xoFailed(store.beginWrite(transaction)))
         return fail(store.lastError());
     std::size_t typeCount = 0;
     std::size_t topLevelCount = 0;
@@ -96,7 +98,7 @@ bool EoAdmin::load(const QString& server, const QString& database, const QByteAr
         typeCount += library.types.size();
         topLevelCount += library.topLevels.size();
     }
-    if (xoFailed(transaction.commit()))
+    if (xoFailed(store.commit(*transaction)))
         return fail(store.lastError());
     m_status.showStatus(QStringLiteral("Loaded %1 libraries, %2 types and %3 TopLevels")
                             .arg(content.libraries.size())
@@ -105,14 +107,14 @@ bool EoAdmin::load(const QString& server, const QString& database, const QByteAr
     return true;
 }
 
-bool EoAdmin::dump(const QString& server, const QString& database, QByteArray& json)
+bool EoAdmin::dump(const QString& server, const QString& database, QByteArray& json, const QString& provider)
 {
     EoStore store;
-    if (!openStore(store, server, database))
+    if (!openStore(store, server, database, provider, EoLocation::Access::ReadOnly))
         return false;
     // One snapshot, even while another process writes.
-    EoTransaction transaction(store, EoTransaction::Kind::Read);
-    if (xoFailed(transaction.started()))
+    std::optional<platform::SqlTransaction> transaction;
+    if (xoFailed(store.beginRead(transaction)))
         return fail(store.lastError());
     EoContent content;
     std::vector<EoLibraryRow> libraries;
@@ -139,23 +141,40 @@ bool EoAdmin::dump(const QString& server, const QString& database, QByteArray& j
 }
 
 bool EoAdmin::deny(const QString& server, const QString& database, const QString& user,
-                   const QString& library, int mode)
+                   const QString& library, int mode, const QString& provider)
 {
     if (user.isEmpty() || library.isEmpty())
         return fail(QStringLiteral("A rule needs a user and a library"));
     if (mode != XoManager::AccessExport && mode != XoManager::AccessImport)
         return fail(QStringLiteral("Unknown access mode %1").arg(mode));
     EoStore store;
-    if (!openStore(store, server, database))
+    if (!openStore(store, server, database, provider, EoLocation::Access::ReadWrite))
         return false;
-    EoTransaction transaction(store);
-    if (xoFailed(transaction.started()) ||
-        xoFailed(store.addDenyRule(user, kLibraryClassName, library, mode)) || xoFailed(transaction.commit()))
+    std::optional<platform::SqlTransaction> transaction;
+    if (xoFailed(store.beginWrite(transaction)) ||
+        xoFailed(store.addDenyRule(user, kLibraryClassName, library, mode)) ||
+        xoFailed(store.commit(*transaction)))
         return fail(store.lastError());
     return true;
 }
 
-bool EoAdmin::openStore(EoStore& store, const QString& server, const QString& database)
+bool EoAdmin::list(const QString& provider, const QString& server, QStringList& names)
+{
+    const EoSettings settings = EoSettings::read(m_registry);
+    const bool current = provider.isEmpty() && server.isEmpty();
+    EoLocation location;
+    QString error;
+    if (xoFailed(EoLocation::resolveServer(provider.isEmpty() ? settings.provider : provider,
+                                           current ? settings.server : server, location, error)))
+        return fail(error);
+    EoStore store;
+    if (xoFailed(store.listDatabases(location, names)))
+        return fail(store.lastError());
+    return true;
+}
+
+bool EoAdmin::openStore(EoStore& store, const QString& server, const QString& database,
+                        const QString& provider, EoLocation::Access access)
 {
     const EoSettings settings = EoSettings::read(m_registry);
     const bool current = database.isEmpty();
@@ -164,10 +183,11 @@ bool EoAdmin::openStore(EoStore& store, const QString& server, const QString& da
                                    "\"qeladmin eo use\""));
     EoLocation location;
     QString error;
-    if (xoFailed(EoLocation::resolve(settings.provider, current ? settings.server : server,
+    if (xoFailed(EoLocation::resolve(provider.isEmpty() ? settings.provider : provider,
+                                     current ? settings.server : server,
                                      current ? settings.database : database, location, error)))
         return fail(error);
-    if (xoFailed(store.open(location, 0)))
+    if (xoFailed(store.open(location, access, 0)))
         return fail(store.lastError());
     return true;
 }

@@ -1,36 +1,47 @@
 #pragma once
 
+#include "components/objectmodel/EoLocation.h"
+
 #include "platform/Registry.h"
 #include "platform/StatusSink.h"
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace qel::objectmodel {
 
 class EoStore;
 
 // Administration of EO databases, for `qeladmin eo`. Every call reports its failure, and what it
-// did, through the sink; an empty database name means the machine's current EO database.
+// did, through the sink. An empty database name means the machine's current EO database (with its
+// server); an empty provider the machine's current provider ("SQLite" or "PostgreSQL").
 class EoAdmin
 {
 public:
     EoAdmin(platform::Registry registry, platform::StatusSink& status);
 
-    // An empty EO database; fails when it exists.
-    bool create(const QString& server, const QString& database);
+    // An empty EO database (for PostgreSQL: the database of the server, and its schema); fails
+    // when it exists.
+    bool create(const QString& server, const QString& database, const QString& provider = QString());
     // Makes the database the machine's current one (provider "SQLite" or "PostgreSQL").
     bool use(const QString& provider, const QString& server, const QString& database);
     // Adds the libraries, types and TopLevels of the JSON, all or nothing.
-    bool load(const QString& server, const QString& database, const QByteArray& json);
-    // Everything in the database as JSON: libraries by name, types by TypeId, TopLevels by type and name.
-    bool dump(const QString& server, const QString& database, QByteArray& json);
+    bool load(const QString& server, const QString& database, const QByteArray& json,
+              const QString& provider = QString());
+    // Everything in the database as JSON: libraries by name, types by TypeId, TopLevels by type and
+    // name. Fails, giving nothing, when the database cannot be read to the end.
+    bool dump(const QString& server, const QString& database, QByteArray& json,
+              const QString& provider = QString());
     // Denies the user the export (AccessExport) or import (AccessImport) of the library.
     bool deny(const QString& server, const QString& database, const QString& user, const QString& library,
-              int mode);
+              int mode, const QString& provider = QString());
+    // The EO databases of the server (an empty server with an empty provider: the current ones).
+    bool list(const QString& provider, const QString& server, QStringList& names);
 
 private:
-    bool openStore(EoStore& store, const QString& server, const QString& database);
+    bool openStore(EoStore& store, const QString& server, const QString& database, const QString& provider,
+                   EoLocation::Access access);
     bool fail(const QString& message);
 
     platform::Registry m_registry;

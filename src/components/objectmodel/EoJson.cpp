@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace qel::objectmodel {
 
@@ -56,6 +57,58 @@ bool onlyKnownMembers(const QJsonObject& object, const QStringList& known, const
     for (const QString& key : object.keys()) {
         if (!known.contains(key))
             return fault(error, where, QStringLiteral("unknown member \"%1\"").arg(key));
+    }
+    return true;
+}
+
+// QJsonDocument keeps the last of two members of one name and drops the other without a word, so
+// the text of a document that parsed is scanned for them first. Gives false with the place.
+bool noDuplicateMembers(const QByteArray& json, QString& error)
+{
+    struct Container
+    {
+        bool object;
+        QString path;
+        QSet<QString> keys;
+        QString key;       // the member being read (objects)
+        qsizetype index;   // the element being read (arrays)
+        bool expectingKey; // the next string is a member name (objects)
+    };
+    std::vector<Container> open;
+    const auto childPath = [&open]() {
+        if (open.empty())
+            return QStringLiteral("JSON");
+        const Container& parent = open.back();
+        return parent.object
+                   ? member(parent.path == QLatin1String("JSON") ? QString() : parent.path, parent.key)
+                   : element(parent.path, parent.index);
+    };
+    for (qsizetype at = 0; at < json.size(); ++at) {
+        const char c = json.at(at);
+        if (c == '"') {
+            qsizetype end = at + 1;
+            while (end < json.size() && json.at(end) != '"')
+                end += json.at(end) == '\\' ? 2 : 1;
+            if (!open.empty() && open.back().object && open.back().expectingKey) {
+                // The document parsed, so the token decodes as a JSON string.
+                const QString key =
+                    QJsonDocument::fromJson('[' + json.mid(at, end - at + 1) + ']').array().at(0).toString();
+                Container& object = open.back();
+                if (object.keys.contains(key))
+                    return fault(error, object.path, QStringLiteral("duplicate member \"%1\"").arg(key));
+                object.keys.insert(key);
+                object.key = key;
+                object.expectingKey = false;
+            }
+            at = end;
+        } else if (c == '{' || c == '[') {
+            open.push_back(Container{c == '{', childPath(), {}, {}, 0, true});
+        } else if ((c == '}' || c == ']') && !open.empty()) {
+            open.pop_back();
+        } else if (c == ',' && !open.empty()) {
+            open.back().expectingKey = true;
+            ++open.back().index;
+        }
     }
     return true;
 }
@@ -284,6 +337,8 @@ bool EoJson::parse(const QByteArray& json, EoContent& content, QString& error)
                      QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
     if (!document.isObject())
         return fault(error, QStringLiteral("JSON"), QStringLiteral("expected an object"));
+    if (!noDuplicateMembers(json, error))
+        return false;
     const QJsonObject root = document.object();
     QJsonArray libraries;
     if (!onlyKnownMembers(root, {kLibraries}, QStringLiteral("JSON"), error))

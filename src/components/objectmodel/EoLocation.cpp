@@ -3,6 +3,10 @@
 #include "platform/QelHome.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace qel::objectmodel {
 
@@ -12,6 +16,9 @@ const QString kProviderSQLite = QStringLiteral("SQLite");
 const QString kProviderPostgreSQL = QStringLiteral("PostgreSQL");
 const QString kLocalFolder = QStringLiteral("eo");
 const QString kDatabaseSuffix = QStringLiteral(".eodb");
+const QString kMaintenanceDatabase = QStringLiteral("postgres");
+constexpr int kDefaultWaitMs = 5000;
+constexpr int kMaxPort = 65535;
 
 // Server names that stand for this machine, as on Windows (compared without regard to case).
 bool isLocalServer(const QString& server)
@@ -19,6 +26,43 @@ bool isLocalServer(const QString& server)
     static const QStringList localNames{QString(), QStringLiteral("."), QStringLiteral("localhost"),
                                         QStringLiteral("(local)")};
     return localNames.contains(server, Qt::CaseInsensitive);
+}
+
+// host, host:port, [v6-address] or [v6-address]:port.
+bool splitServer(const QString& server, QString& host, int& port)
+{
+    QString portText;
+    if (server.startsWith(u'[')) {
+        const qsizetype close = server.indexOf(u']');
+        if (close < 0)
+            return false;
+        host = server.mid(1, close - 1);
+        const QString rest = server.mid(close + 1);
+        if (!rest.isEmpty() && !rest.startsWith(u':'))
+            return false;
+        portText = rest.mid(1);
+    } else {
+        host = server.section(u':', 0, 0);
+        if (server.count(u':') > 1)
+            return false;
+        portText = server.contains(u':') ? server.section(u':', 1) : QString();
+    }
+    if (host.isEmpty() || std::any_of(host.begin(), host.end(), [](QChar c) { return c.isSpace(); }))
+        return false;
+    if (server.contains(u':') && !server.endsWith(u']')) {
+        bool ok = false;
+        port = portText.toInt(&ok);
+        return ok && port > 0 && port <= kMaxPort;
+    }
+    port = -1;
+    return true;
+}
+
+// Opens an existing file only: SQLite would otherwise create a missing one.
+QString existingFileUri(const QString& filePath, EoLocation::Access access)
+{
+    return QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath()).toString(QUrl::FullyEncoded) +
+           (access == EoLocation::Access::ReadOnly ? QStringLiteral("?mode=ro") : QStringLiteral("?mode=rw"));
 }
 
 } // namespace
@@ -56,24 +100,76 @@ bool EoLocation::checkDatabaseName(const QString& database, QString& error)
 XoResult EoLocation::resolve(const QString& provider, const QString& server, const QString& database,
                              EoLocation& location, QString& error)
 {
+    EoLocation resolved;
+    if (const XoResult result = resolveServer(provider, server, resolved, error); xoFailed(result))
+        return result;
+    if (!checkDatabaseName(database, error))
+        return XoInvalidArgument;
+    resolved.m_database = database;
+    if (resolved.m_provider == Provider::SQLite)
+        resolved.m_filePath = QDir(resolved.m_folder).filePath(database + kDatabaseSuffix);
+    location = resolved;
+    return XoOk;
+}
+
+XoResult EoLocation::resolveServer(const QString& provider, const QString& server, EoLocation& location,
+                                   QString& error)
+{
     const std::optional<Provider> parsed = parseProvider(provider);
     if (!parsed) {
         error = QStringLiteral("Unknown EO provider \"%1\" (expected \"%2\" or \"%3\")")
                     .arg(provider, kProviderSQLite, kProviderPostgreSQL);
         return XoNotSupported;
     }
-    if (*parsed != Provider::SQLite) {
-        error = QStringLiteral("The EO provider \"%1\" is not available in this build")
-                    .arg(providerName(*parsed));
-        return XoNotSupported;
-    }
-    if (!checkDatabaseName(database, error))
+    EoLocation resolved;
+    resolved.m_provider = *parsed;
+    resolved.m_local = isLocalServer(server);
+    if (*parsed == Provider::SQLite) {
+        resolved.m_folder =
+            QDir::cleanPath(resolved.m_local ? QDir(platform::qelHome()).filePath(kLocalFolder) : server);
+    } else if (!resolved.m_local && !splitServer(server, resolved.m_host, resolved.m_port)) {
+        error = QStringLiteral("The PostgreSQL server \"%1\" is not host[:port]").arg(server);
         return XoInvalidArgument;
-    location.m_local = isLocalServer(server);
-    const QString folder = location.m_local ? QDir(platform::qelHome()).filePath(kLocalFolder) : server;
-    location.m_database = database;
-    location.m_filePath = QDir(folder).filePath(database + kDatabaseSuffix);
+    }
+    location = resolved;
     return XoOk;
+}
+
+platform::SqlTarget EoLocation::target(Access access, int waitMs) const
+{
+    platform::SqlTarget target;
+    if (m_provider == Provider::SQLite) {
+        target.kind = platform::SqlDialect::Kind::SQLite;
+        target.databaseName = existingFileUri(m_filePath, access);
+        target.options << QStringLiteral("QSQLITE_OPEN_URI")
+                       << QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(waitMs > 0 ? waitMs : kDefaultWaitMs);
+        return target;
+    }
+    target = serverTarget();
+    target.databaseName = m_database;
+    return target;
+}
+
+platform::SqlTarget EoLocation::serverTarget() const
+{
+    platform::SqlTarget target;
+    target.kind = platform::SqlDialect::Kind::PostgreSQL;
+    target.databaseName = kMaintenanceDatabase;
+    target.host = m_host;
+    target.port = m_port;
+    return target;
+}
+
+QString EoLocation::describe() const
+{
+    if (m_provider == Provider::SQLite)
+        return m_filePath;
+    QString server = m_host.isEmpty() ? QStringLiteral("localhost") : m_host;
+    if (server.contains(u':'))
+        server = u'[' + server + u']';
+    if (m_port > 0)
+        server += u':' + QString::number(m_port);
+    return server + u'/' + m_database;
 }
 
 } // namespace qel::objectmodel

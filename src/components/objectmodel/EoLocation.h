@@ -2,18 +2,25 @@
 
 #include "components/objectmodel/XoResult.h"
 
+#include "platform/SqlConnection.h"
+
 #include <QString>
 
 #include <optional>
 
 namespace qel::objectmodel {
 
-// Where an EO database lives: for SQLite the file <folder>/<database>.eodb, where the server names
-// the folder (empty, ".", "localhost" and "(local)" mean $QEL_HOME/eo).
+// Where an EO database lives, as a connection description:
+// - SQLite: the file <folder>/<database>.eodb, where the server names the folder (empty, ".",
+//   "localhost" and "(local)" mean $QEL_HOME/eo);
+// - PostgreSQL: the database <database> of the server host[:port] (an IPv6 address in brackets);
+//   the same local names mean libpq's default server (PGHOST, PGPORT or its socket). User and
+//   password come from libpq's environment and password file.
 class EoLocation
 {
 public:
     enum class Provider { SQLite, PostgreSQL };
+    enum class Access { ReadOnly, ReadWrite };
 
     // "SQLite" or "PostgreSQL" without regard to case; an empty name is SQLite.
     static std::optional<Provider> parseProvider(const QString& name);
@@ -22,20 +29,43 @@ public:
     // system, no control character. false with a message otherwise.
     static bool checkDatabaseName(const QString& database, QString& error);
 
-    // Fails (XoNotSupported, XoInvalidArgument) with a message for a provider this build cannot
-    // open or a database name that is not a plain file name. Does not look at the disk.
+    // Fails (XoNotSupported, XoInvalidArgument) with a message for an unknown provider, a
+    // database name that is not a plain file name or a PostgreSQL server that is not host[:port].
+    // Does not look at the disk or the network.
     static XoResult resolve(const QString& provider, const QString& server, const QString& database,
                             EoLocation& location, QString& error);
+    // A server without a database: for listing its databases.
+    static XoResult resolveServer(const QString& provider, const QString& server, EoLocation& location,
+                                  QString& error);
 
+    Provider provider() const { return m_provider; }
     const QString& database() const { return m_database; }
-    // SQLite: the database file.
+    // SQLite: the database file (empty for PostgreSQL or without a database).
     const QString& filePath() const { return m_filePath; }
-    // The server stands for this machine's own folder.
+    // SQLite: the folder of the server's databases.
+    const QString& folder() const { return m_folder; }
+    // The server stands for this machine (its own folder, or libpq's default server).
     bool isLocal() const { return m_local; }
+    // PostgreSQL: the host (empty: libpq's default) and port (-1: libpq's default).
+    const QString& host() const { return m_host; }
+    int port() const { return m_port; }
+
+    // The connection to the database. waitMs: how long a SQLite statement waits for another
+    // writer's lock (0: the default); on PostgreSQL the store sets its lock timeout itself.
+    platform::SqlTarget target(Access access, int waitMs) const;
+    // PostgreSQL: the connection to the server's maintenance database "postgres", from which
+    // databases are listed, created and looked for.
+    platform::SqlTarget serverTarget() const;
+    // For messages: the file, or host:port/database.
+    QString describe() const;
 
 private:
+    Provider m_provider = Provider::SQLite;
     QString m_database;
     QString m_filePath;
+    QString m_folder;
+    QString m_host;
+    int m_port = -1;
     bool m_local = true;
 };
 

@@ -6,21 +6,26 @@
 #include "components/objectmodel/EoTypeRow.h"
 #include "components/objectmodel/XoResult.h"
 
+#include "platform/SqlConnection.h"
+#include "platform/SqlTransaction.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 
 #include <optional>
 #include <vector>
 
-class QSqlQuery;
-
 namespace qel::objectmodel {
 
-// All SQL of the component: one open EO database, through a connection of its own that lives as
-// long as the object. Names are unique per library (libraries: per database) without regard to
-// case; the case-folded name is kept beside the name for that. Writes belong inside an
-// EoTransaction.
+// All SQL of the component: one open EO database (SQLite or PostgreSQL, the same schema version
+// and behaviour on both), through a connection of its own that lives as long as the object.
+// Names are unique per library (libraries: per database) without regard to case: the name folded
+// with QString::toCaseFolded() (simple case folding: "Straße" and "STRASSE" stay two names) is
+// kept beside it. Writes belong inside a transaction from beginWrite().
+//
+// Every failure is described by lastError() (the database's own reason included).
 class EoStore
 {
 public:
@@ -30,17 +35,30 @@ public:
     EoStore& operator=(const EoStore&) = delete;
 
     // Makes a new, empty EO database at the location, whole or not at all; XoAlreadyExists when
-    // there is one.
-    static XoResult create(const EoLocation& location, QString& error);
+    // there is one. A SQLite file gets the mode the umask allows.
+    XoResult create(const EoLocation& location);
+    // Whether the database exists (a SQLite file; a database of the PostgreSQL server).
+    XoResult exists(const EoLocation& location, bool& found);
+    // The EO databases of a server (SQLite: the .eodb files of its folder; PostgreSQL: the
+    // databases of the server this user may connect to), by name.
+    XoResult listDatabases(const EoLocation& server, QStringList& names);
 
-    // Opens an existing EO database; a missing file is XoNoDatabase and is never created.
-    // waitMs: how long a statement waits for another writer's lock (0: the default).
-    XoResult open(const EoLocation& location, int waitMs);
+    // Opens an existing EO database; a missing one (or one that is no EO database) is XoNoDatabase
+    // and is never created. A database that cannot be opened is XoFailed, a newer schema
+    // XoNotSupported. A SQLite database on a read-only file or mount opens for reading (also when
+    // asked for ReadWrite: its writes then fail as "cannot be written"). waitMs: how long a
+    // statement waits for another writer's lock (0: the default).
+    XoResult open(const EoLocation& location, EoLocation::Access access, int waitMs);
+    // How long the statements from now on wait for another writer's lock (0: the default).
+    XoResult setWait(int waitMs);
 
-    // A write transaction takes the write lock at once; a read one only keeps its snapshot.
-    XoResult begin(bool write);
-    XoResult commit();
-    void rollback();
+    // A write transaction: it holds off every other writer from its start to its end, so that
+    // what it checks still holds at its commit. XoFailed, with "cannot be written" in lastError()
+    // when the database is read-only.
+    XoResult beginWrite(std::optional<platform::SqlTransaction>& transaction);
+    // A read transaction: one state of the database throughout.
+    XoResult beginRead(std::optional<platform::SqlTransaction>& transaction);
+    XoResult commit(platform::SqlTransaction& transaction);
 
     XoResult findLibraryByName(const QString& name, std::optional<EoLibraryRow>& library);
     XoResult findLibraryByGuid(const QUuid& guid, std::optional<EoLibraryRow>& library);
@@ -69,13 +87,23 @@ public:
     const QString& lastError() const { return m_lastError; }
 
 private:
-    bool run(QSqlQuery& query, const QString& sql, const QVariantList& values);
-    XoResult fail(XoResult result, const QString& message);
-    XoResult queryFailed(const QSqlQuery& query);
+    XoResult connect(const EoLocation& location, EoLocation::Access access, int waitMs, bool immutable);
+    XoResult checkSchema();
+    XoResult createSQLite(const EoLocation& location);
+    XoResult createPostgreSQL(const EoLocation& location);
+    bool createSchema();
+    // Runs a query and calls row() for each of its rows; XoFailed when it fails or stops early.
+    template <typename RowFunction>
+    XoResult select(const QString& sql, const QVariantList& binds, RowFunction row);
+    // An INSERT ... RETURNING id.
+    XoResult insert(const QString& sql, const QVariantList& binds, std::int64_t& rowId);
+    XoResult exec(const QString& sql, const QVariantList& binds);
     XoResult findLibrary(const QString& where, const QVariant& value, std::optional<EoLibraryRow>& library);
+    XoResult databaseFailed();
+    XoResult fail(XoResult result, const QString& message);
 
-    QString m_connection;
-    QString m_filePath;
+    platform::SqlConnection m_connection;
+    EoLocation m_location;
     QString m_lastError;
 };
 

@@ -3,11 +3,11 @@
 #include "components/objectmodel/EoObjects.h"
 #include "components/objectmodel/EoSettings.h"
 #include "components/objectmodel/EoStore.h"
-#include "components/objectmodel/EoTransaction.h"
 #include "components/objectmodel/LibraryStream.h"
 #include "components/objectmodel/TopLevelPartStream.h"
 
 #include "platform/Guid.h"
+#include "platform/SqlTransaction.h"
 
 #include <algorithm>
 #include <limits>
@@ -23,12 +23,16 @@ struct XoDatabase::ResolvedKey
 
 XoDatabase::XoDatabase(platform::Registry registry) : m_registry(std::move(registry)) {}
 
+XoDatabase::~XoDatabase() = default;
+XoDatabase::XoDatabase(XoDatabase&&) noexcept = default;
+XoDatabase& XoDatabase::operator=(XoDatabase&&) noexcept = default;
+
 XoResult XoDatabase::SetDBParams(const QString& server, const QString& database,
                                  std::uint32_t connectionOption)
 {
     // The option selects connection behaviour of server providers; a file database has none.
     Q_UNUSED(connectionOption);
-    m_location.reset();
+    m_store.reset();
     m_selectedTopLevel.reset();
     m_pending.reset();
     EoLocation location;
@@ -36,27 +40,28 @@ XoResult XoDatabase::SetDBParams(const QString& server, const QString& database,
                                                     location, m_lastError);
         xoFailed(result))
         return result;
-    EoStore store;
-    if (const XoResult result = store.open(location, m_waitMs); xoFailed(result))
-        return fail(result, store.lastError());
-    m_location = location;
+    auto store = std::make_unique<EoStore>();
+    if (const XoResult result = store->open(location, EoLocation::Access::ReadWrite, m_waitMs);
+        xoFailed(result))
+        return fail(result, store->lastError());
+    m_store = std::move(store);
     return XoOk;
 }
 
 XoResult XoDatabase::ReadLibrary(QString& guidText, QString& libraryName, QString& textA, QString& textB,
                                  std::uint32_t& number, QByteArray& data)
 {
-    EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
         return result;
     std::optional<EoLibraryRow> library;
     std::vector<EoTypeRow> types;
-    if (xoFailed(store.findLibraryByName(libraryName, library)))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->findLibraryByName(libraryName, library)))
+        return fail(XoFailed, store->lastError());
     if (!library)
         return fail(XoNotFound, QStringLiteral("There is no library named \"%1\"").arg(libraryName));
-    if (xoFailed(store.types(library->rowId, true, types)))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->types(library->rowId, true, types)))
+        return fail(XoFailed, store->lastError());
     guidText = platform::guidToText(library->guid);
     libraryName = library->name;
     textA = library->textA;
@@ -79,15 +84,15 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
     if (const XoResult result = LibraryStream::read(data, types, m_lastError); xoFailed(result))
         return result;
 
-    EoStore store;
-    std::optional<EoTransaction> transaction;
+    EoStore* store = nullptr;
+    std::optional<platform::SqlTransaction> transaction;
     if (const XoResult result = openForWriting(store, transaction); xoFailed(result))
         return result;
     std::optional<EoLibraryRow> byName;
     std::optional<EoLibraryRow> byGuid;
-    if (xoFailed(store.findLibraryByName(libraryName, byName)) ||
-        xoFailed(store.findLibraryByGuid(*guid, byGuid)))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->findLibraryByName(libraryName, byName)) ||
+        xoFailed(store->findLibraryByGuid(*guid, byGuid)))
+        return fail(XoFailed, store->lastError());
     if (byName)
         return fail(XoAlreadyExists,
                     QStringLiteral("A library named \"%1\" exists already").arg(byName->name));
@@ -100,8 +105,8 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
     library.textA = textA;
     library.textB = textB;
     library.number = number;
-    if (xoFailed(store.insertLibrary(library, types)) || xoFailed(transaction->commit()))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->insertLibrary(library, types)) || xoFailed(store->commit(*transaction)))
+        return fail(XoFailed, store->lastError());
     return XoOk;
 }
 
@@ -109,12 +114,12 @@ XoResult XoDatabase::GetTopLevelPart(std::uint32_t index, QByteArray& part)
 {
     if (!m_selectedTopLevel)
         return fail(XoWrongState, QStringLiteral("No TopLevel was chosen with SetTopLevel"));
-    EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
         return result;
     std::optional<QByteArray> stored;
-    if (xoFailed(store.topLevelPart(*m_selectedTopLevel, index, stored)))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->topLevelPart(*m_selectedTopLevel, index, stored)))
+        return fail(XoFailed, store->lastError());
     if (!stored)
         return fail(XoNotFound, QStringLiteral("The TopLevel has no stored part %1").arg(index));
     part = *stored;
@@ -131,15 +136,17 @@ XoResult XoDatabase::SetTopLevel(const QString& textA, const QString& libraryGui
         return fail(XoInvalidArgument, QStringLiteral("Unknown SetTopLevel mode %1").arg(mode));
     if (waitMs < 0)
         return fail(XoInvalidArgument, QStringLiteral("A negative wait of %1 ms").arg(waitMs));
-    m_waitMs = waitMs;
-    EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
         return result;
+    if (waitMs != m_waitMs && xoFailed(store->setWait(waitMs)))
+        return fail(XoFailed, store->lastError());
+    m_waitMs = waitMs;
     const TopLevelKey key{libraryGuidText, typeId, name};
     ResolvedKey resolved;
     if (mode == SetTopLevelCreate)
-        return resolveNew(store, key, resolved);
-    if (const XoResult result = resolve(store, key, resolved); xoFailed(result))
+        return resolveNew(*store, key, resolved);
+    if (const XoResult result = resolve(*store, key, resolved); xoFailed(result))
         return result;
     if (!resolved.topLevel)
         return fail(XoNotFound, QStringLiteral("There is no TopLevel \"%1\" of type \"%2\" in library \"%3\"")
@@ -153,12 +160,12 @@ XoResult XoDatabase::BeginTopLevelImport(const QString& textA, const QString& li
                                          const QString& textB)
 {
     m_pending.reset();
-    EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
         return result;
     const TopLevelKey key{libraryGuidText, typeId, name};
     ResolvedKey resolved;
-    if (const XoResult result = resolveNew(store, key, resolved); xoFailed(result))
+    if (const XoResult result = resolveNew(*store, key, resolved); xoFailed(result))
         return result;
     m_pending = PendingImport{key, textA, textB, partCount};
     return XoOk;
@@ -175,12 +182,12 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
         xoFailed(result))
         return result;
 
-    EoStore store;
-    std::optional<EoTransaction> transaction;
+    EoStore* store = nullptr;
+    std::optional<platform::SqlTransaction> transaction;
     if (const XoResult result = openForWriting(store, transaction); xoFailed(result))
         return result;
     ResolvedKey resolved;
-    if (const XoResult result = resolveNew(store, pending.key, resolved); xoFailed(result))
+    if (const XoResult result = resolveNew(*store, pending.key, resolved); xoFailed(result))
         return result;
     EoTopLevelRow topLevel;
     topLevel.libraryGuid = resolved.library.guid;
@@ -192,8 +199,8 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
     topLevel.textA = pending.textA;
     topLevel.textB = pending.textB;
     topLevel.partCount = pending.partCount;
-    if (xoFailed(store.insertTopLevel(topLevel, parts)) || xoFailed(transaction->commit()))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->insertTopLevel(topLevel, parts)) || xoFailed(store->commit(*transaction)))
+        return fail(XoFailed, store->lastError());
     created = makeTopLevel(topLevel);
     return XoOk;
 }
@@ -202,12 +209,12 @@ XoResult XoDatabase::ExtendTopLevel(const QString& textA, const QString& library
                                     const QString& name, std::uint32_t& first, std::uint32_t count)
 {
     Q_UNUSED(textA);
-    EoStore store;
-    std::optional<EoTransaction> transaction;
+    EoStore* store = nullptr;
+    std::optional<platform::SqlTransaction> transaction;
     if (const XoResult result = openForWriting(store, transaction); xoFailed(result))
         return result;
     ResolvedKey resolved;
-    if (const XoResult result = resolve(store, TopLevelKey{libraryGuidText, typeId, name}, resolved);
+    if (const XoResult result = resolve(*store, TopLevelKey{libraryGuidText, typeId, name}, resolved);
         xoFailed(result))
         return result;
     if (!resolved.topLevel)
@@ -217,21 +224,21 @@ XoResult XoDatabase::ExtendTopLevel(const QString& textA, const QString& library
     if (count > std::numeric_limits<std::uint32_t>::max() - oldCount)
         return fail(XoInvalidArgument,
                     QStringLiteral("%1 more parts would overflow the PartCount %2").arg(count).arg(oldCount));
-    if (xoFailed(store.setPartCount(resolved.topLevel->rowId, oldCount + count)) ||
-        xoFailed(transaction->commit()))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->setPartCount(resolved.topLevel->rowId, oldCount + count)) ||
+        xoFailed(store->commit(*transaction)))
+        return fail(XoFailed, store->lastError());
     first = oldCount;
     return XoOk;
 }
 
 XoResult XoDatabase::ListTopLevels(XoTopLevelList& list)
 {
-    EoStore store;
-    if (const XoResult result = openStore(store); xoFailed(result))
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
         return result;
     std::vector<EoTopLevelRow> rows;
-    if (xoFailed(store.topLevels(std::nullopt, rows)))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(store->topLevels(std::nullopt, rows)))
+        return fail(XoFailed, store->lastError());
     std::vector<TopLevelRecord> records;
     records.reserve(rows.size());
     for (const EoTopLevelRow& row : rows)
@@ -240,22 +247,20 @@ XoResult XoDatabase::ListTopLevels(XoTopLevelList& list)
     return XoOk;
 }
 
-XoResult XoDatabase::openStore(EoStore& store)
+XoResult XoDatabase::currentStore(EoStore*& store)
 {
-    if (!m_location)
+    if (!m_store)
         return fail(XoWrongState, QStringLiteral("No EO database was set with SetDBParams"));
-    if (const XoResult result = store.open(*m_location, m_waitMs); xoFailed(result))
-        return fail(result, store.lastError());
+    store = m_store.get();
     return XoOk;
 }
 
-XoResult XoDatabase::openForWriting(EoStore& store, std::optional<EoTransaction>& transaction)
+XoResult XoDatabase::openForWriting(EoStore*& store, std::optional<platform::SqlTransaction>& transaction)
 {
-    if (const XoResult result = openStore(store); xoFailed(result))
+    if (const XoResult result = currentStore(store); xoFailed(result))
         return result;
-    transaction.emplace(store);
-    if (xoFailed(transaction->started()))
-        return fail(XoFailed, store.lastError());
+    if (const XoResult result = store->beginWrite(transaction); xoFailed(result))
+        return fail(result, store->lastError());
     return XoOk;
 }
 

@@ -11,15 +11,20 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+
+namespace qel::platform {
+class SqlTransaction;
+}
 
 namespace qel::objectmodel {
 
 class EoStore;
-class EoTransaction;
 
-// Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first;
-// every other call opens the database and closes it again, and writes in one transaction.
+// Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first and
+// opens the database; it stays open until the object is destroyed (or SetDBParams chooses
+// another), and every write is one transaction.
 // Data streams are whole buffers, never a position in a stream, so a stream that a caller did not
 // rewind loses nothing.
 class XoDatabase
@@ -27,9 +32,13 @@ class XoDatabase
 public:
     // The registry gives the provider (HKLM\SOFTWARE\Tarnwick\QEL\RovaroroduZeravod "PROVIDER").
     explicit XoDatabase(platform::Registry registry);
+    ~XoDatabase();
+    XoDatabase(XoDatabase&&) noexcept;
+    XoDatabase& operator=(XoDatabase&&) noexcept;
 
-    // Chooses the database; fails when the provider is unknown, the name is not a plain file
-    // name or the database does not exist. The option is for server providers; SQLite has none.
+    // Chooses and opens the database; fails when the provider is unknown, the name is not a plain
+    // file name, the database does not exist or cannot be opened (lastError says why). The option
+    // is for server providers; SQLite has none.
     XoResult SetDBParams(const QString& server, const QString& database, std::uint32_t connectionOption);
 
     // Finds the library by name without regard to case and gives back its stored name, its
@@ -89,10 +98,10 @@ private:
     };
     struct ResolvedKey;
 
-    XoResult openStore(EoStore& store);
-    // openStore() and a write transaction on it. The caller declares the transaction after the
-    // store, so that an uncommitted one is rolled back while the store is still open.
-    XoResult openForWriting(EoStore& store, std::optional<EoTransaction>& transaction);
+    // The database SetDBParams opened; XoWrongState before it.
+    XoResult currentStore(EoStore*& store);
+    // currentStore() and a write transaction on it.
+    XoResult openForWriting(EoStore*& store, std::optional<platform::SqlTransaction>& transaction);
     // Finds the library and type a TopLevel key names, and the TopLevel when it exists.
     XoResult resolve(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved);
     // resolve() for a TopLevel that is about to be created: it must not exist yet.
@@ -100,7 +109,7 @@ private:
     XoResult fail(XoResult result, const QString& message);
 
     platform::Registry m_registry;
-    std::optional<EoLocation> m_location;
+    std::unique_ptr<EoStore> m_store;
     std::int32_t m_waitMs = 0;
     std::optional<std::int64_t> m_selectedTopLevel; // chosen by SetTopLevel to read parts from
     std::optional<PendingImport> m_pending;         // set by BeginTopLevelImport

@@ -5,7 +5,6 @@
 #include "components/objectmodel/EoStore.h"
 #include "components/objectmodel/EolReference.h"
 
-#include <QFileInfo>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -175,10 +174,14 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
     EoLocation location;
     QString unusable;
     if (xoFailed(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, location,
-                                     unusable)) ||
-        !QFileInfo::exists(location.filePath()))
+                                     unusable)))
         return XoOk;
     EoStore store;
+    bool found = false;
+    if (xoFailed(store.exists(location, found)))
+        return fail(XoFailed, store.lastError());
+    if (!found)
+        return XoOk;
     if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
         return result;
     const QString user = effectiveUserName();
@@ -200,7 +203,7 @@ XoResult XoManager::openStore(EoStore& store, const QString& server, const QStri
             EoLocation::resolve(m_settings.provider, server, database, location, m_lastError);
         xoFailed(result))
         return result;
-    if (const XoResult result = store.open(location, 0); xoFailed(result))
+    if (const XoResult result = store.open(location, EoLocation::Access::ReadOnly, 0); xoFailed(result))
         return fail(result, store.lastError());
     return XoOk;
 }

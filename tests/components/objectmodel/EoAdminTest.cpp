@@ -1,7 +1,7 @@
 #include "EoTestDatabase.h"
+#include "components/objectmodel/XoManager.h"
 #include "platform/Guid.h"
 #include "platform/RegistryKey.h"
-#include "components/objectmodel/XoManager.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -75,6 +75,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedLoad{"NoLibraries", R"({})", "libraries: expected an array"},
         RefusedLoad{"UnknownMember", R"({"libraries":[{"name":"N","nmuber":1}]})",
                     "unknown member \"nmuber\""},
+        RefusedLoad{"DuplicateMember", R"({"libraries":[{"name":"N","types":[],"name":"M"}]})",
+                    "libraries[0]: duplicate member \"name\""},
+        RefusedLoad{"DuplicateMemberSpeltWithAnEscape",
+                    R"({"libraries":[{"name":"N","types":[{"name":"T","id":1,"\u0069d":2}]}]})",
+                    "libraries[0].types[0]: duplicate member \"id\""},
+        RefusedLoad{"DuplicateRootMember", R"({"libraries":[],"libraries":[{"name":"N"}]})",
+                    "JSON: duplicate member \"libraries\""},
         RefusedLoad{"NameMissing", R"({"libraries":[{"guid":null}]})", "libraries[0].name"},
         RefusedLoad{"NumberTooLarge", R"({"libraries":[{"name":"N","number":4294967296}]})",
                     "libraries[0].number"},

@@ -46,6 +46,7 @@ struct RefusedCase
     const char* provider;
     const char* database;
     XoResult result;
+    const char* server = "";
 };
 
 class EoLocationRefused : public ::testing::TestWithParam<RefusedCase>
@@ -56,7 +57,8 @@ TEST_P(EoLocationRefused, GivesAResultAndAMessage)
 {
     EoLocation location;
     QString error;
-    EXPECT_EQ(EoLocation::resolve(QString::fromUtf8(GetParam().provider), QString(),
+    EXPECT_EQ(EoLocation::resolve(QString::fromUtf8(GetParam().provider),
+                                  QString::fromUtf8(GetParam().server),
                                   QString::fromUtf8(GetParam().database), location, error),
               GetParam().result);
     EXPECT_FALSE(error.isEmpty());
@@ -70,8 +72,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, EoLocationRefused,
                                            RefusedCase{"SQLite", "a/b", XoInvalidArgument},
                                            RefusedCase{"SQLite", "a\\b", XoInvalidArgument},
                                            RefusedCase{"SQLite", "a\nb", XoInvalidArgument},
-                                           RefusedCase{"PostgreSQL", "plant", XoNotSupported},
+                                           RefusedCase{"PostgreSQL", "plant", XoInvalidArgument, "db:port"},
+                                           RefusedCase{"PostgreSQL", "plant", XoInvalidArgument, "db:0"},
+                                           RefusedCase{"PostgreSQL", "plant", XoInvalidArgument, "db:70000"},
+                                           RefusedCase{"PostgreSQL", "plant", XoInvalidArgument, "[::1"},
+                                           RefusedCase{"PostgreSQL", "a/b", XoInvalidArgument, "db"},
                                            RefusedCase{"Oracle", "plant", XoNotSupported}));
+
+struct PostgreSQLServerCase
+{
+    const char* server;
+    const char* host;
+    int port;
+    const char* described;
+};
+
+class EoLocationPostgreSQLServer : public ::testing::TestWithParam<PostgreSQLServerCase>
+{
+};
+
+TEST_P(EoLocationPostgreSQLServer, SplitsHostAndPort)
+{
+    EoLocation location;
+    QString error;
+    ASSERT_EQ(EoLocation::resolve(QStringLiteral("PostgreSQL"), QString::fromUtf8(GetParam().server),
+                                  QStringLiteral("plant"), location, error),
+              XoOk)
+        << error.toStdString();
+    EXPECT_EQ(location.host(), QString::fromUtf8(GetParam().host));
+    EXPECT_EQ(location.port(), GetParam().port);
+    EXPECT_EQ(location.describe(), QString::fromUtf8(GetParam().described));
+    EXPECT_TRUE(location.filePath().isEmpty());
+    const platform::SqlTarget target = location.target(EoLocation::Access::ReadOnly, 0);
+    EXPECT_EQ(target.kind, platform::SqlDialect::Kind::PostgreSQL);
+    EXPECT_EQ(target.databaseName, QStringLiteral("plant"));
+    EXPECT_EQ(target.host, location.host());
+    EXPECT_EQ(target.port, location.port());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EoLocationPostgreSQLServer,
+    ::testing::Values(PostgreSQLServerCase{"", "", -1, "localhost/plant"},
+                      PostgreSQLServerCase{"(local)", "", -1, "localhost/plant"},
+                      PostgreSQLServerCase{"db.example", "db.example", -1, "db.example/plant"},
+                      PostgreSQLServerCase{"db.example:6543", "db.example", 6543, "db.example:6543/plant"},
+                      PostgreSQLServerCase{"[::1]:5433", "::1", 5433, "[::1]:5433/plant"},
+                      PostgreSQLServerCase{"[fe80::2]", "fe80::2", -1, "[fe80::2]/plant"}));
 
 TEST(EoLocation, ProviderNamesIgnoreCaseAndDefaultToSQLite)
 {

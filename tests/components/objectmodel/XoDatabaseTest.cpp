@@ -2,6 +2,7 @@
 #include "EoTestDatabase.h"
 #include "components/objectmodel/LibraryStream.h"
 #include "ByteBuilder.h"
+#include "SqlitePageDamage.h"
 
 #include <QDir>
 #include <QFile>
@@ -279,6 +280,54 @@ TEST_F(XoDatabaseTest, ExtendingCannotOverflowThePartCountOrReachAMissingTopLeve
               XoInvalidArgument);
     EXPECT_EQ(eo.ExtendTopLevel(QString(), kGuidText, kPump, QStringLiteral("Line-7"), first, 1), XoNotFound);
     EXPECT_EQ(first, 5u);
+}
+
+} // namespace
+} // namespace qel::objectmodel::test
+
+namespace qel::objectmodel::test {
+namespace {
+
+// A library of many types whose rows span many pages, one page of which a failing disk has damaged.
+class DamagedDatabaseTest : public EoTestDatabase
+{
+protected:
+    static constexpr int kTypes = 3000;
+
+    DamagedDatabaseTest()
+    {
+        QByteArray types;
+        for (int id = 1; id <= kTypes; ++id)
+            types += QStringLiteral(R"(%1{"name":"T%2","id":%2,"definition":"%3"})")
+                         .arg(id == 1 ? QString() : QStringLiteral(","))
+                         .arg(id)
+                         .arg(QString::fromLatin1(QByteArray(300, char(id)).toBase64()))
+                         .toUtf8();
+        createDatabase(QStringLiteral("big"));
+        load(R"({"libraries":[{"name":"Big","guid":"{1A2B3C4D-0000-4000-8000-0000000000BB}","types":[)" +
+                 types + "]}]}",
+             QStringLiteral("big"));
+        qel::test::damageMiddlePage(m_home.filePath(QStringLiteral("eo/big.eodb")));
+    }
+};
+
+TEST_F(DamagedDatabaseTest, ReadingTheLibraryFailsRatherThanGivingPartOfIt)
+{
+    XoDatabase eo(m_registry);
+    ASSERT_EQ(eo.SetDBParams(QString(), QStringLiteral("big"), 0), XoOk) << eo.lastError().toStdString();
+    QString guid, name = QStringLiteral("Big"), textA, textB;
+    std::uint32_t number = 0;
+    QByteArray data;
+    EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoFailed);
+    EXPECT_TRUE(eo.lastError().contains(QStringLiteral("malformed"))) << eo.lastError().toStdString();
+}
+
+TEST_F(DamagedDatabaseTest, DumpFailsRatherThanGivingPartOfIt)
+{
+    QByteArray json;
+    EXPECT_FALSE(admin().dump(QString(), QStringLiteral("big"), json));
+    EXPECT_TRUE(json.isEmpty());
+    EXPECT_TRUE(m_sink.last().contains(QStringLiteral("malformed"))) << m_sink.last().toStdString();
 }
 
 } // namespace

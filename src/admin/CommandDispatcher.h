@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+namespace qel::admin {
+
+// One parsed action of a command, handed to the action's run function.
+class ActionInvocation
+{
+public:
+    ActionInvocation(QString command, const QCommandLineParser& parser)
+        : m_command(std::move(command)), m_parser(parser)
+    {
+    }
+
+    // "qeladmin eo create": for messages.
+    const QString& command() const { return m_command; }
+    const QCommandLineParser& parser() const { return m_parser; }
+    QString value(const QString& option) const { return m_parser.value(option); }
+    bool isSet(const QString& option) const { return m_parser.isSet(option); }
+    QStringList positional() const { return m_parser.positionalArguments(); }
+
+    // "COMMAND: PROBLEM" and the action's help on standard error; gives kExitUsageError.
+    int usageError(const QString& problem) const;
+    // "COMMAND: TEXT" on standard error; gives kExitFailed.
+    int failure(const QString& text) const;
+
+private:
+    QString m_command;
+    const QCommandLineParser& m_parser;
+};
+
+// An action of a command ("create" of "qeladmin eo"): its help, the options and arguments it
+// declares on its parser, and what it does with them (returning the exit status).
+struct AdminAction
+{
+    QString name;
+    QString description;
+    std::function<void(QCommandLineParser&)> declare;
+    std::function<int(const ActionInvocation&)> run;
+};
+
+// A command with actions: `qeladmin COMMAND ACTION [ARGUMENTS]`. The overview lists the actions
+// after `summary` (the usage line and what the command does); "--help" anywhere asks for help.
+class CommandDispatcher
+{
+public:
+    CommandDispatcher(QString command, QString summary, std::vector<AdminAction> actions);
+
+    // args start after the command's own name. Unknown or missing actions, options the parser
+    // refuses and positional arguments the action does not take are usage errors (exit 2) with the
+    // help; help asked for exits 0.
+    int run(const QStringList& args) const;
+    QString overview() const;
+
+private:
+    int runAction(const AdminAction& action, const QStringList& args) const;
+
+    QString m_command;
+    QString m_summary;
+    std::vector<AdminAction> m_actions;
+};
+
+} // namespace qel::admin

@@ -1,0 +1,167 @@
+#include "platform/SqlConnection.h"
+
+#include "platform/Logging.h"
+
+#include <QSqlDriver>
+#include <QSqlError>
+
+#include <atomic>
+
+namespace qel::platform {
+
+namespace {
+
+std::atomic<quint64> g_connectionCounter{0};
+
+} // namespace
+
+SqlConnection::SqlConnection(QString purpose)
+    : m_purpose(std::move(purpose)),
+      m_name(QStringLiteral("qel.%1.%2").arg(m_purpose).arg(g_connectionCounter.fetch_add(1)))
+{
+}
+
+SqlConnection::~SqlConnection()
+{
+    close();
+}
+
+void SqlConnection::close()
+{
+    m_depth = 0;
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool SqlConnection::open(const SqlTarget& target)
+{
+    close();
+    m_target = target;
+    QSqlDatabase db = QSqlDatabase::addDatabase(dialect().driverName(), m_name);
+    if (!db.isValid()) {
+        setError(QStringLiteral("the Qt SQL driver %1 is not installed").arg(dialect().driverName()));
+        return false;
+    }
+    db.setDatabaseName(target.databaseName);
+    if (!target.host.isEmpty())
+        db.setHostName(target.host);
+    if (target.port >= 0)
+        db.setPort(target.port);
+    if (!target.user.isEmpty())
+        db.setUserName(target.user);
+    if (!target.password.isEmpty())
+        db.setPassword(target.password);
+    db.setConnectOptions(target.options.join(u';'));
+    if (db.open())
+        return true;
+    setError(db.lastError());
+    return false;
+}
+
+bool SqlConnection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase SqlConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+std::optional<QSqlQuery> SqlConnection::run(const QString& sql, const QVariantList& binds)
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    // PostgreSQL prepares only plain statements (no BEGIN, SET or CREATE), so what binds nothing
+    // runs as it stands.
+    if (binds.isEmpty()) {
+        if (!query.exec(sql)) {
+            setError(query.lastError());
+            return std::nullopt;
+        }
+        return query;
+    }
+    if (!query.prepare(sql)) {
+        setError(query.lastError());
+        return std::nullopt;
+    }
+    for (const QVariant& value : binds)
+        query.addBindValue(value);
+    if (!query.exec()) {
+        setError(query.lastError());
+        return std::nullopt;
+    }
+    return query;
+}
+
+bool SqlConnection::exec(const QString& sql, const QVariantList& binds)
+{
+    return run(sql, binds).has_value();
+}
+
+SqlConnection::Fetch SqlConnection::next(QSqlQuery& query)
+{
+    if (query.next())
+        return Fetch::Row;
+    // next() answers false both after the last row and when the database failed to give the next
+    // one; only the query's error tells them apart.
+    if (query.lastError().isValid()) {
+        setError(query.lastError());
+        return Fetch::Error;
+    }
+    return Fetch::End;
+}
+
+std::optional<QVariant> SqlConnection::scalar(const QString& sql, const QVariantList& binds, bool* found)
+{
+    if (found)
+        *found = false;
+    std::optional<QSqlQuery> query = run(sql, binds);
+    if (!query)
+        return std::nullopt;
+    switch (next(*query)) {
+    case Fetch::Row:
+        if (found)
+            *found = true;
+        return query->value(0);
+    case Fetch::End:
+        return QVariant();
+    case Fetch::Error:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> SqlConnection::tableExists(const QString& table, const QString& schema)
+{
+    const QString sql = dialect().tableExistsQuery(!schema.isEmpty());
+    if (sql.isEmpty()) {
+        const QString name = schema.isEmpty() ? table : schema + u'.' + table;
+        return database().tables(QSql::Tables).contains(name, Qt::CaseInsensitive);
+    }
+    bool found = false;
+    if (!scalar(sql, schema.isEmpty() ? QVariantList{table} : QVariantList{table, schema}, &found))
+        return std::nullopt;
+    return found;
+}
+
+void SqlConnection::setError(const QSqlError& error)
+{
+    const QString text = error.text().trimmed();
+    setError(text.isEmpty() ? QStringLiteral("unknown database error") : text);
+    m_lastErrorCode = error.nativeErrorCode();
+}
+
+void SqlConnection::setError(const QString& what)
+{
+    m_lastError = what;
+    m_lastErrorCode.clear();
+    qCWarning(lcSql).noquote() << m_purpose << "database" << m_target.databaseName << ":" << what;
+}
+
+} // namespace qel::platform

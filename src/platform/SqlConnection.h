@@ -1,0 +1,120 @@
+#pragma once
+
+#include "platform/SqlDialect.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include <optional>
+
+namespace qel::platform {
+
+// What to connect to. databaseName is, by kind: the SQLite file (or a file: URI with the option
+// QSQLITE_OPEN_URI), the PostgreSQL database, or the ODBC connection string. PostgreSQL takes
+// host and port (empty host and port -1: libpq's own defaults, PGHOST and PGPORT); user and
+// password left empty come from libpq's environment and password file. options are the Qt
+// driver's connect options ("QSQLITE_BUSY_TIMEOUT=10000", "QSQLITE_OPEN_READONLY", ...).
+struct SqlTarget
+{
+    SqlDialect::Kind kind = SqlDialect::Kind::SQLite;
+    QString databaseName;
+    QString host;
+    int port = -1;
+    QString user;
+    QString password;
+    QStringList options;
+};
+
+// One database connection (RAII): a Qt connection of its own, under a name no other connection
+// of the process uses, closed and removed on destruction (which rolls back what was not
+// committed). Statements are prepared and take their values as bound parameters only.
+//
+// Every failure keeps the database's own error text in lastError() and logs it to the category
+// qel.sql; callers put their fixed message in front of it. A read that stops early (a damaged
+// page, a dropped server connection) is a failure too: next() and forEachRow() tell the end of
+// the rows from an error after the last row.
+//
+// One thread only, as Qt SQL requires of a connection.
+class SqlConnection
+{
+public:
+    enum class Fetch { Row, End, Error };
+
+    // `purpose` names the connection in diagnostics ("registry", "eo", "security").
+    explicit SqlConnection(QString purpose);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    // Opens the target; false (with lastError) when it cannot. An open connection is closed first.
+    bool open(const SqlTarget& target);
+    bool isOpen() const;
+    // Closes the connection (rolling back what was not committed); open() may follow.
+    void close();
+    const SqlDialect& dialect() const { return SqlDialect::of(m_target.kind); }
+    const SqlTarget& target() const { return m_target; }
+    // The Qt connection, for what this class does not cover (the driver's native handle).
+    QSqlDatabase database() const;
+
+    // Prepares and runs one statement with its values; nullopt on failure. The query is forward-only:
+    // read it with next() or forEachRow().
+    std::optional<QSqlQuery> run(const QString& sql, const QVariantList& binds = {});
+    // run() for statements whose rows nobody reads.
+    bool exec(const QString& sql, const QVariantList& binds = {});
+
+    // The next row of a query from run(): Row, End after the last one, or Error when the read
+    // stopped early (lastError says why).
+    Fetch next(QSqlQuery& query);
+    // Calls row(query) for every row; false when the read stopped early or row() returned false.
+    template <typename RowFunction> bool forEachRow(QSqlQuery& query, RowFunction row)
+    {
+        for (;;) {
+            switch (next(query)) {
+            case Fetch::Row:
+                if (!row(static_cast<const QSqlQuery&>(query)))
+                    return false;
+                break;
+            case Fetch::End:
+                return true;
+            case Fetch::Error:
+                return false;
+            }
+        }
+    }
+    // The single value of a one-row query: nullopt on failure or when there is no row (then
+    // `found` is false, when given).
+    std::optional<QVariant> scalar(const QString& sql, const QVariantList& binds = {}, bool* found = nullptr);
+
+    // Whether the table exists (in `schema` when given, else in the default one); nullopt when the
+    // database cannot say.
+    std::optional<bool> tableExists(const QString& table, const QString& schema = QString());
+
+    // How many SqlTransaction guards are open on this connection (the outer one and its savepoints).
+    int transactionDepth() const { return m_depth; }
+
+    const QString& lastError() const { return m_lastError; }
+    // The driver's code for the last error: SQLite's result code, PostgreSQL's SQLSTATE, ODBC's
+    // state; empty when there is none.
+    const QString& lastErrorCode() const { return m_lastErrorCode; }
+    // Sets lastError to `what` and logs it; for callers that find a fault the database did not.
+    void setError(const QString& what);
+
+private:
+    friend class SqlTransaction;
+
+    void setError(const QSqlError& error);
+
+    QString m_purpose;
+    QString m_name;
+    SqlTarget m_target;
+    QString m_lastError;
+    QString m_lastErrorCode;
+    int m_depth = 0;
+};
+
+} // namespace qel::platform

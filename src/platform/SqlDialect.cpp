@@ -1,0 +1,146 @@
+#include "platform/SqlDialect.h"
+
+namespace qel::platform {
+
+namespace {
+
+constexpr QChar kQuote = u'"';
+
+QString placeholders(qsizetype count)
+{
+    QStringList marks;
+    for (qsizetype i = 0; i < count; ++i)
+        marks << QStringLiteral("?");
+    return marks.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+const SqlDialect& SqlDialect::of(Kind kind)
+{
+    static const SqlDialect sqlite(Kind::SQLite);
+    static const SqlDialect postgresql(Kind::PostgreSQL);
+    static const SqlDialect odbc(Kind::Odbc);
+    switch (kind) {
+    case Kind::SQLite:
+        return sqlite;
+    case Kind::PostgreSQL:
+        return postgresql;
+    case Kind::Odbc:
+        break;
+    }
+    return odbc;
+}
+
+QString SqlDialect::driverName() const
+{
+    switch (m_kind) {
+    case Kind::SQLite:
+        return QStringLiteral("QSQLITE");
+    case Kind::PostgreSQL:
+        return QStringLiteral("QPSQL");
+    case Kind::Odbc:
+        break;
+    }
+    return QStringLiteral("QODBC");
+}
+
+QString SqlDialect::beginWrite() const
+{
+    return m_kind == Kind::SQLite ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN TRANSACTION");
+}
+
+QString SqlDialect::beginRead() const
+{
+    // PostgreSQL's default (read committed) would let each statement see another state.
+    if (m_kind == Kind::PostgreSQL)
+        return QStringLiteral("BEGIN TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+    return m_kind == Kind::SQLite ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN TRANSACTION");
+}
+
+QString SqlDialect::commit() const
+{
+    return QStringLiteral("COMMIT");
+}
+
+QString SqlDialect::rollback() const
+{
+    return QStringLiteral("ROLLBACK");
+}
+
+QString SqlDialect::savepoint(const QString& name) const
+{
+    return QStringLiteral("SAVEPOINT ") + quoteIdentifier(name);
+}
+
+QString SqlDialect::releaseSavepoint(const QString& name) const
+{
+    return QStringLiteral("RELEASE SAVEPOINT ") + quoteIdentifier(name);
+}
+
+QString SqlDialect::rollbackToSavepoint(const QString& name) const
+{
+    return QStringLiteral("ROLLBACK TO SAVEPOINT ") + quoteIdentifier(name);
+}
+
+QString SqlDialect::quoteIdentifier(const QString& name) const
+{
+    QString quoted = name;
+    quoted.replace(kQuote, QStringLiteral("\"\""));
+    return kQuote + quoted + kQuote;
+}
+
+QString SqlDialect::qualified(const QString& schema, const QString& table) const
+{
+    return schema.isEmpty() ? quoteIdentifier(table)
+                            : quoteIdentifier(schema) + u'.' + quoteIdentifier(table);
+}
+
+QString SqlDialect::insertOrIgnore(const QString& table, const QStringList& columns,
+                                   const QStringList& keyColumns) const
+{
+    QStringList quoted;
+    for (const QString& column : columns)
+        quoted << quoteIdentifier(column);
+    const QString into = quoteIdentifier(table) + QStringLiteral(" (") + quoted.join(QStringLiteral(", ")) +
+                         QStringLiteral(")");
+    const QString values = placeholders(columns.size());
+    switch (m_kind) {
+    case Kind::SQLite:
+        return QStringLiteral("INSERT OR IGNORE INTO %1 VALUES (%2)").arg(into, values);
+    case Kind::PostgreSQL:
+        return QStringLiteral("INSERT INTO %1 VALUES (%2) ON CONFLICT DO NOTHING").arg(into, values);
+    case Kind::Odbc:
+        break;
+    }
+    QStringList matches;
+    for (const QString& column : keyColumns)
+        matches << quoteIdentifier(column) + QStringLiteral(" = ?");
+    return QStringLiteral("INSERT INTO %1 SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM %3 WHERE %4)")
+        .arg(into, values, quoteIdentifier(table), matches.join(QStringLiteral(" AND ")));
+}
+
+QString SqlDialect::tableExistsQuery(bool withSchema) const
+{
+    switch (m_kind) {
+    case Kind::SQLite:
+        return withSchema ? QStringLiteral("SELECT 1 FROM pragma_table_list WHERE name = ? AND schema = ?")
+                          : QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    case Kind::PostgreSQL:
+        return withSchema ? QStringLiteral("SELECT 1 FROM information_schema.tables"
+                                           " WHERE table_name = ? AND table_schema = ?")
+                          : QStringLiteral("SELECT 1 FROM information_schema.tables"
+                                           " WHERE table_name = ? AND table_schema = current_schema()");
+    case Kind::Odbc:
+        break;
+    }
+    return QString();
+}
+
+QString SqlDialect::databaseExistsQuery() const
+{
+    return m_kind == Kind::PostgreSQL ? QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?")
+                                      : QString();
+}
+
+} // namespace qel::platform

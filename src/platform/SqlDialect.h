@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace qel::platform {
+
+// What differs between the databases we talk to, as SQL text. Values never appear in it: every
+// statement takes them as bound parameters ("?"), in the order its description gives.
+class SqlDialect
+{
+public:
+    enum class Kind { SQLite, PostgreSQL, Odbc };
+
+    static const SqlDialect& of(Kind kind);
+
+    Kind kind() const { return m_kind; }
+    // The Qt SQL driver: QSQLITE, QPSQL or QODBC.
+    QString driverName() const;
+
+    // A transaction that will write. On SQLite it takes the write lock at once (BEGIN IMMEDIATE),
+    // so that what it reads still holds when it writes and concurrent writers queue on the busy
+    // timeout instead of failing when a read turns into a write.
+    QString beginWrite() const;
+    // A transaction that only reads: one consistent state of the database throughout.
+    QString beginRead() const;
+    QString commit() const;
+    QString rollback() const;
+    QString savepoint(const QString& name) const;
+    QString releaseSavepoint(const QString& name) const;
+    QString rollbackToSavepoint(const QString& name) const;
+
+    // "name" with embedded quotes doubled; for a schema-qualified name quote each part (see qualified).
+    QString quoteIdentifier(const QString& name) const;
+    // schema.table, each part quoted; an empty schema gives the table alone.
+    QString qualified(const QString& schema, const QString& table) const;
+
+    // Inserts a row unless one with the same unique key exists; binds the values of `columns` in
+    // order. SQLite and PostgreSQL rely on the table's own unique constraints. ODBC has no common
+    // form: there the statement also binds the values of `keyColumns` after them and inserts only
+    // when no row has those (Microsoft SQL Server syntax).
+    QString insertOrIgnore(const QString& table, const QStringList& columns,
+                           const QStringList& keyColumns) const;
+
+    // A query giving one row when the table exists in the connection's default schema (or in
+    // `schema` when given); binds the table name, then the schema name when given. Empty for ODBC,
+    // whose drivers answer through the catalogue (SqlConnection::tableExists uses it).
+    QString tableExistsQuery(bool withSchema) const;
+    // PostgreSQL: a query on any database of the server giving one row when the database named by
+    // the bound value exists. Empty for the others (a SQLite database is a file).
+    QString databaseExistsQuery() const;
+
+private:
+    explicit SqlDialect(Kind kind) : m_kind(kind) {}
+
+    Kind m_kind;
+};
+
+} // namespace qel::platform

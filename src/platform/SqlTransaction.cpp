@@ -1,0 +1,59 @@
+#include "platform/SqlTransaction.h"
+
+#include "platform/SqlConnection.h"
+
+namespace qel::platform {
+
+SqlTransaction::SqlTransaction(SqlConnection& connection, Kind kind) : m_connection(connection)
+{
+    const SqlDialect& dialect = connection.dialect();
+    if (connection.m_depth > 0) {
+        m_savepoint = QStringLiteral("qel_savepoint_%1").arg(connection.m_depth);
+        m_open = connection.exec(dialect.savepoint(m_savepoint));
+    } else {
+        m_open = connection.exec(kind == Kind::Write ? dialect.beginWrite() : dialect.beginRead());
+    }
+    if (m_open)
+        ++connection.m_depth;
+}
+
+SqlTransaction::~SqlTransaction()
+{
+    rollback();
+}
+
+bool SqlTransaction::commit()
+{
+    if (!m_open)
+        return false;
+    const SqlDialect& dialect = m_connection.dialect();
+    if (m_connection.exec(isSavepoint() ? dialect.releaseSavepoint(m_savepoint) : dialect.commit())) {
+        finish();
+        return true;
+    }
+    rollback();
+    return false;
+}
+
+void SqlTransaction::rollback()
+{
+    if (!m_open)
+        return;
+    const SqlDialect& dialect = m_connection.dialect();
+    if (isSavepoint()) {
+        // Rolling back to a savepoint keeps it; releasing it afterwards ends it.
+        m_connection.exec(dialect.rollbackToSavepoint(m_savepoint));
+        m_connection.exec(dialect.releaseSavepoint(m_savepoint));
+    } else {
+        m_connection.exec(dialect.rollback());
+    }
+    finish();
+}
+
+void SqlTransaction::finish()
+{
+    m_open = false;
+    --m_connection.m_depth;
+}
+
+} // namespace qel::platform

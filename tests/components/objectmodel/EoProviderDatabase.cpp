@@ -1,0 +1,71 @@
+#include "EoProviderDatabase.h"
+
+#include "platform/SqlConnection.h"
+
+#include <QCoreApplication>
+
+#include <atomic>
+
+namespace qel::objectmodel::test {
+
+namespace {
+
+bool postgresAvailable()
+{
+    return qEnvironmentVariable("QEL_TEST_PG") == QLatin1String("1");
+}
+
+} // namespace
+
+EoProviderDatabase::EoProviderDatabase() : m_registry(m_home.filePath(QStringLiteral("registry.db"))) {}
+
+void EoProviderDatabase::SetUp()
+{
+    if (GetParam() == EoLocation::Provider::PostgreSQL && !postgresAvailable())
+        GTEST_SKIP() << "no PostgreSQL test server (scripts/with-postgres.sh starts one)";
+    static std::atomic<int> counter{0};
+    // Lower case: PostgreSQL tools fold unquoted names, and the name must be one for both providers.
+    m_database = QStringLiteral("qel_eo_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+    ASSERT_TRUE(admin().create(QString(), m_database, providerName())) << m_sink.last().toStdString();
+    m_created = true;
+    ASSERT_TRUE(admin().use(providerName(), QString(), m_database)) << m_sink.last().toStdString();
+}
+
+void EoProviderDatabase::TearDown()
+{
+    if (!m_created || GetParam() != EoLocation::Provider::PostgreSQL)
+        return;
+    EoLocation server;
+    QString error;
+    ASSERT_EQ(EoLocation::resolve(providerName(), QString(), m_database, server, error), XoOk);
+    platform::SqlConnection connection(QStringLiteral("test"));
+    ASSERT_TRUE(connection.open(server.serverTarget())) << connection.lastError().toStdString();
+    EXPECT_TRUE(connection.exec(QStringLiteral("DROP DATABASE IF EXISTS ") +
+                                connection.dialect().quoteIdentifier(m_database)))
+        << connection.lastError().toStdString();
+}
+
+void EoProviderDatabase::load(const QByteArray& json)
+{
+    ASSERT_TRUE(admin().load(QString(), QString(), json)) << m_sink.last().toStdString();
+}
+
+QByteArray EoProviderDatabase::dump()
+{
+    QByteArray json;
+    EXPECT_TRUE(admin().dump(QString(), QString(), json)) << m_sink.last().toStdString();
+    return json;
+}
+
+QByteArray EoProviderDatabase::sqliteDumpOf(const QByteArray& json)
+{
+    const QString sqlite = EoLocation::providerName(EoLocation::Provider::SQLite);
+    const QString reference = m_database + QStringLiteral("_reference");
+    QByteArray dumped;
+    EXPECT_TRUE(admin().create(QString(), reference, sqlite)) << m_sink.last().toStdString();
+    EXPECT_TRUE(admin().load(QString(), reference, json, sqlite)) << m_sink.last().toStdString();
+    EXPECT_TRUE(admin().dump(QString(), reference, dumped, sqlite)) << m_sink.last().toStdString();
+    return dumped;
+}
+
+} // namespace qel::objectmodel::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "EoTestDatabase.h"
+
+#include "components/objectmodel/EoLocation.h"
+
+#include <gtest/gtest.h>
+
+namespace qel::objectmodel::test {
+
+// A throwaway EO database of the test's provider, made the machine's current one: a SQLite file of a
+// temporary QEL_HOME, or a database of the PostgreSQL test server (dropped afterwards). PostgreSQL
+// cases are skipped unless QEL_TEST_PG=1 (scripts/with-postgres.sh).
+class EoProviderDatabase : public ::testing::TestWithParam<EoLocation::Provider>
+{
+protected:
+    EoProviderDatabase();
+    void SetUp() override;
+    void TearDown() override;
+
+    EoAdmin admin() { return EoAdmin(m_registry, m_sink); }
+    QString providerName() const { return EoLocation::providerName(GetParam()); }
+    const QString& database() const { return m_database; }
+    void load(const QByteArray& json);
+    QByteArray dump();
+    // What the same JSON dumps as from a SQLite database: the reference for every provider.
+    QByteArray sqliteDumpOf(const QByteArray& json);
+
+    qel::test::TempQelHome m_home;
+    platform::Registry m_registry;
+    RecordingSink m_sink;
+
+private:
+    QString m_database;
+    bool m_created = false;
+};
+
+inline const auto kProviders =
+    ::testing::Values(EoLocation::Provider::SQLite, EoLocation::Provider::PostgreSQL);
+
+inline std::string providerCaseName(const ::testing::TestParamInfo<EoLocation::Provider>& info)
+{
+    return EoLocation::providerName(info.param).toStdString();
+}
+
+} // namespace qel::objectmodel::test

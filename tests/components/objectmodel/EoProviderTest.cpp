@@ -1,0 +1,148 @@
+// The component's behaviour on each provider: SQLite always, PostgreSQL when the test command has
+// started a server (scripts/with-postgres.sh). What SQLite gives is the reference for PostgreSQL.
+#include "EoProviderDatabase.h"
+#include "ByteBuilder.h"
+
+#include "PrintQString.h"
+#include "components/objectmodel/XoDatabase.h"
+#include "components/objectmodel/XoManager.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+namespace qel::objectmodel::test {
+namespace {
+
+const QString kGuidText = QString::fromLatin1(EoTestDatabase::kPlantUnitsGuid);
+constexpr std::int32_t kPump = 1;
+
+// The fixture's model with a GUID for every library (one without gets a new one at each load).
+QByteArray model()
+{
+    return QByteArray(EoTestDatabase::kContent)
+        .replace(R"({"name":"aux"})", R"({"name":"aux","guid":"{1A2B3C4D-0000-4000-8000-00000000000B}"})");
+}
+
+class EoProviderTest : public EoProviderDatabase
+{
+protected:
+    XoDatabase open(const QString& database)
+    {
+        XoDatabase eo(m_registry);
+        EXPECT_EQ(eo.SetDBParams(QString(), database, 0), XoOk) << eo.lastError().toStdString();
+        return eo;
+    }
+};
+
+TEST_P(EoProviderTest, ALoadedModelDumpsAsOnSQLite)
+{
+    load(model());
+    EXPECT_EQ(QString::fromUtf8(dump()), QString::fromUtf8(sqliteDumpOf(model())));
+}
+
+TEST_P(EoProviderTest, NamesCompareWithSimpleCaseFolding)
+{
+    const QByteArray names =
+        R"({"libraries":[{"name":"Straße","guid":"{00000000-0000-4000-8000-000000000001}"},
+        {"name":"STRASSE","guid":"{00000000-0000-4000-8000-000000000002}"},
+        {"name":"Äb","guid":"{00000000-0000-4000-8000-000000000003}"}]})";
+    load(names);
+    EXPECT_EQ(QString::fromUtf8(dump()), QString::fromUtf8(sqliteDumpOf(names)));
+    XoManager manager(m_registry);
+    const struct
+    {
+        const char* asked;
+        const char* found;
+    } cases[] = {{"STRAßE", "Straße"}, {"strasse", "STRASSE"}, {"äB", "Äb"}};
+    for (const auto& sample : cases) {
+        XoLibrary library;
+        ASSERT_EQ(manager.GetLibrary(QString::fromUtf8(sample.asked), library), XoOk) << sample.asked;
+        QString name;
+        library.Name(name);
+        EXPECT_EQ(name, QString::fromUtf8(sample.found));
+    }
+    EXPECT_FALSE(admin().load(QString(), QString(), R"({"libraries":[{"name":"äb"}]})"));
+    EXPECT_TRUE(m_sink.last().contains(QStringLiteral("exists already"))) << m_sink.last().toStdString();
+}
+
+TEST_P(EoProviderTest, ResultCodesAreTheSame)
+{
+    load(model());
+    XoDatabase missing(m_registry);
+    EXPECT_EQ(missing.SetDBParams(QString(), QStringLiteral("qel_no_such_database"), 0), XoNoDatabase);
+    XoDatabase eo = open(database());
+    QString guid;
+    QString name = QStringLiteral("plant-units");
+    QString textA;
+    QString textB;
+    std::uint32_t number = 0;
+    QByteArray data;
+    ASSERT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoOk) << eo.lastError().toStdString();
+    EXPECT_EQ(name, QStringLiteral("Plant-Units"));
+    EXPECT_EQ(guid, kGuidText);
+    EXPECT_EQ(eo.WriteLibrary(guid, QStringLiteral("PLANT-UNITS"), textA, textB, number, data),
+              XoAlreadyExists);
+    QString absent = QStringLiteral("absent");
+    EXPECT_EQ(eo.ReadLibrary(guid, absent, textA, textB, number, data), XoNotFound);
+    EXPECT_FALSE(admin().create(QString(), database(), providerName()));
+    EXPECT_TRUE(m_sink.last().contains(QStringLiteral("exists already"))) << m_sink.last().toStdString();
+}
+
+TEST_P(EoProviderTest, ATopLevelIsImportedAndReadBack)
+{
+    load(model());
+    XoDatabase eo = open(database());
+    const std::vector<QByteArray> parts{QByteArray("first"), QByteArray(""), QByteArray("\x00\xFF", 2)};
+    const QString name = QStringLiteral("Line-2");
+    ASSERT_EQ(eo.SetTopLevel(QString(), kGuidText, kPump, name, XoDatabase::SetTopLevelCreate, 3000), XoOk)
+        << eo.lastError().toStdString();
+    ASSERT_EQ(eo.BeginTopLevelImport(QString(), kGuidText, kPump, name, 3, QString()), XoOk);
+    qel::test::ByteBuilder stream;
+    stream.u32(std::uint32_t(parts.size()));
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        stream.byte(0).u32(std::uint32_t(i)).sized(parts[i]);
+    XoTopLevel created;
+    ASSERT_EQ(eo.PutTopLevelParts(stream.bytes(), created), XoOk) << eo.lastError().toStdString();
+    ASSERT_EQ(
+        eo.SetTopLevel(QString(), kGuidText, kPump, QStringLiteral("LINE-2"), XoDatabase::SetTopLevelOpen, 0),
+        XoOk);
+    for (std::uint32_t i = 0; i < parts.size(); ++i) {
+        QByteArray part;
+        ASSERT_EQ(eo.GetTopLevelPart(i, part), XoOk);
+        EXPECT_EQ(part, parts[i]);
+    }
+    ASSERT_EQ(eo.BeginTopLevelImport(QString(), kGuidText, kPump, QStringLiteral("line-2"), 0, QString()),
+              XoAlreadyExists);
+}
+
+TEST_P(EoProviderTest, AccessRulesDenyTheirUserAlone)
+{
+    load(model());
+    const passwd* user = getpwuid(geteuid());
+    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(admin().deny(QString(), QString(), QString::fromLocal8Bit(user->pw_name),
+                             QStringLiteral("PLANT-units"), XoManager::AccessExport))
+        << m_sink.last().toStdString();
+    // A second time changes nothing.
+    ASSERT_TRUE(admin().deny(QString(), QString(), QString::fromLocal8Bit(user->pw_name),
+                             QStringLiteral("Plant-Units"), XoManager::AccessExport));
+    XoManager manager(m_registry);
+    EXPECT_EQ(manager.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
+                                  XoManager::AccessExport),
+              XoAccessDenied);
+    EXPECT_EQ(manager.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
+                                  XoManager::AccessImport),
+              XoOk);
+}
+
+TEST_P(EoProviderTest, TheServerListsTheDatabase)
+{
+    QStringList names;
+    ASSERT_TRUE(admin().list(QString(), QString(), names)) << m_sink.last().toStdString();
+    EXPECT_TRUE(names.contains(database())) << names.join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, EoProviderTest, kProviders, providerCaseName);
+
+} // namespace
+} // namespace qel::objectmodel::test

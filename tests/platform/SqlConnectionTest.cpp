@@ -1,0 +1,233 @@
+#include "platform/SqlConnection.h"
+#include "PrintQString.h"
+#include "SqlitePageDamage.h"
+#include "platform/SqlTransaction.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace qel::platform;
+
+namespace {
+
+using Kind = SqlDialect::Kind;
+
+bool postgresAvailable()
+{
+    return qEnvironmentVariable("QEL_TEST_PG") == QLatin1String("1");
+}
+
+// One connection to a throwaway database of the kind: a SQLite file in a temporary folder, or the
+// PostgreSQL test database (libpq's environment) with tables of names no other test uses.
+class SqlConnectionTest : public ::testing::TestWithParam<Kind>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam() == Kind::PostgreSQL && !postgresAvailable())
+            GTEST_SKIP() << "no PostgreSQL test server (scripts/with-postgres.sh starts one)";
+        static std::atomic<int> counter{0};
+        m_table = QStringLiteral("qel_sql_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
+        ASSERT_TRUE(m_connection.open(target())) << m_connection.lastError().toStdString();
+        ASSERT_TRUE(m_connection.exec(
+            QStringLiteral("CREATE TABLE %1 (name TEXT PRIMARY KEY, n INTEGER)").arg(quotedTable())))
+            << m_connection.lastError().toStdString();
+    }
+
+    void TearDown() override
+    {
+        if (m_connection.isOpen())
+            m_connection.exec(QStringLiteral("DROP TABLE IF EXISTS ") + quotedTable());
+    }
+
+    SqlTarget target() const
+    {
+        SqlTarget target;
+        target.kind = GetParam();
+        target.databaseName = GetParam() == Kind::SQLite ? m_folder.filePath(QStringLiteral("test.db"))
+                                                         : qEnvironmentVariable("PGDATABASE");
+        return target;
+    }
+
+    QString quotedTable() const { return m_connection.dialect().quoteIdentifier(m_table); }
+
+    QStringList names()
+    {
+        QStringList found;
+        std::optional<QSqlQuery> query =
+            m_connection.run(QStringLiteral("SELECT name FROM %1 ORDER BY name").arg(quotedTable()));
+        EXPECT_TRUE(query.has_value()) << m_connection.lastError().toStdString();
+        if (query)
+            EXPECT_TRUE(m_connection.forEachRow(*query, [&found](const QSqlQuery& row) {
+                found << row.value(0).toString();
+                return true;
+            }));
+        return found;
+    }
+
+    bool insert(const QString& name)
+    {
+        return m_connection.exec(QStringLiteral("INSERT INTO %1 (name, n) VALUES (?, ?)").arg(quotedTable()),
+                                 {name, 1});
+    }
+
+    QTemporaryDir m_folder;
+    SqlConnection m_connection{QStringLiteral("test")};
+    QString m_table;
+};
+
+TEST_P(SqlConnectionTest, KeepsTheDatabasesOwnErrorText)
+{
+    EXPECT_FALSE(m_connection.run(QStringLiteral("SELECT * FROM qel_no_such_table")).has_value());
+    EXPECT_TRUE(m_connection.lastError().contains(QStringLiteral("qel_no_such_table")))
+        << m_connection.lastError().toStdString();
+    EXPECT_FALSE(insert(QStringLiteral("a")) && insert(QStringLiteral("a")));
+    EXPECT_FALSE(m_connection.lastErrorCode().isEmpty());
+}
+
+TEST_P(SqlConnectionTest, ValuesAreBoundNeverSpliced)
+{
+    const QString hostile = QStringLiteral("x'); DROP TABLE t; --\"");
+    ASSERT_TRUE(insert(hostile)) << m_connection.lastError().toStdString();
+    EXPECT_EQ(names(), QStringList{hostile});
+    bool found = false;
+    const std::optional<QVariant> n = m_connection.scalar(
+        QStringLiteral("SELECT n FROM %1 WHERE name = ?").arg(quotedTable()), {hostile}, &found);
+    ASSERT_TRUE(n.has_value());
+    EXPECT_TRUE(found);
+    EXPECT_EQ(n->toInt(), 1);
+    m_connection.scalar(QStringLiteral("SELECT n FROM %1 WHERE name = ?").arg(quotedTable()),
+                        {QStringLiteral("none")}, &found);
+    EXPECT_FALSE(found);
+}
+
+TEST_P(SqlConnectionTest, TransactionIsRolledBackUnlessCommitted)
+{
+    {
+        SqlTransaction transaction(m_connection);
+        ASSERT_TRUE(transaction.started()) << m_connection.lastError().toStdString();
+        ASSERT_TRUE(insert(QStringLiteral("dropped")));
+    }
+    {
+        SqlTransaction transaction(m_connection);
+        ASSERT_TRUE(insert(QStringLiteral("kept")));
+        ASSERT_TRUE(transaction.commit()) << m_connection.lastError().toStdString();
+    }
+    EXPECT_EQ(names(), QStringList{QStringLiteral("kept")});
+    EXPECT_EQ(m_connection.transactionDepth(), 0);
+}
+
+TEST_P(SqlConnectionTest, SavepointUndoesOnlyItsOwnStep)
+{
+    SqlTransaction outer(m_connection);
+    ASSERT_TRUE(outer.started());
+    ASSERT_TRUE(insert(QStringLiteral("first")));
+    {
+        SqlTransaction step(m_connection);
+        ASSERT_TRUE(step.started()) << m_connection.lastError().toStdString();
+        EXPECT_TRUE(step.isSavepoint());
+        ASSERT_TRUE(insert(QStringLiteral("undone")));
+        // A failing statement inside the step: on PostgreSQL it spoils the transaction up to the
+        // savepoint, which the rollback to it repairs.
+        EXPECT_FALSE(insert(QStringLiteral("first")));
+    }
+    {
+        SqlTransaction step(m_connection);
+        ASSERT_TRUE(insert(QStringLiteral("second")));
+        ASSERT_TRUE(step.commit());
+    }
+    ASSERT_TRUE(outer.commit()) << m_connection.lastError().toStdString();
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+}
+
+TEST_P(SqlConnectionTest, InsertOrIgnoreKeepsTheFirstRow)
+{
+    const QStringList columns{QStringLiteral("name"), QStringLiteral("n")};
+    const QString sql = m_connection.dialect().insertOrIgnore(m_table, columns, {QStringLiteral("name")});
+    ASSERT_TRUE(m_connection.exec(sql, {QStringLiteral("a"), 1})) << m_connection.lastError().toStdString();
+    ASSERT_TRUE(m_connection.exec(sql, {QStringLiteral("a"), 2})) << m_connection.lastError().toStdString();
+    bool found = false;
+    const std::optional<QVariant> n =
+        m_connection.scalar(QStringLiteral("SELECT n FROM %1").arg(quotedTable()), {}, &found);
+    ASSERT_TRUE(n && found);
+    EXPECT_EQ(n->toInt(), 1);
+}
+
+TEST_P(SqlConnectionTest, TellsWhetherATableExists)
+{
+    EXPECT_EQ(m_connection.tableExists(m_table), std::optional<bool>(true));
+    EXPECT_EQ(m_connection.tableExists(QStringLiteral("qel_no_such_table")), std::optional<bool>(false));
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, SqlConnectionTest, ::testing::Values(Kind::SQLite, Kind::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                             return info.param == Kind::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+TEST(SqlConnection, AReadThatStopsAtADamagedPageIsAFailure)
+{
+    constexpr int kRows = 3000;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("damaged.db"));
+    SqlTarget target;
+    target.databaseName = file;
+    {
+        SqlConnection connection(QStringLiteral("test"));
+        ASSERT_TRUE(connection.open(target));
+        SqlTransaction transaction(connection);
+        ASSERT_TRUE(connection.exec(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, data BLOB)")));
+        for (int i = 0; i < kRows; ++i)
+            ASSERT_TRUE(
+                connection.exec(QStringLiteral("INSERT INTO t (data) VALUES (?)"), {QByteArray(200, 'x')}));
+        ASSERT_TRUE(transaction.commit());
+    }
+    qel::test::damageMiddlePage(file);
+
+    SqlConnection connection(QStringLiteral("test"));
+    ASSERT_TRUE(connection.open(target));
+    std::optional<QSqlQuery> query = connection.run(QStringLiteral("SELECT id, data FROM t ORDER BY id"));
+    int rows = 0;
+    const bool whole = query && connection.forEachRow(*query, [&rows](const QSqlQuery&) {
+        ++rows;
+        return true;
+    });
+    EXPECT_FALSE(whole);
+    EXPECT_LT(rows, kRows);
+    EXPECT_TRUE(connection.lastError().contains(QStringLiteral("malformed")))
+        << connection.lastError().toStdString();
+}
+
+struct QuoteCase
+{
+    const char* name;
+    const char* quoted;
+};
+
+class SqlDialectQuoting : public ::testing::TestWithParam<QuoteCase>
+{
+};
+
+TEST_P(SqlDialectQuoting, DoublesEmbeddedQuotes)
+{
+    for (Kind kind : {Kind::SQLite, Kind::PostgreSQL, Kind::Odbc})
+        EXPECT_EQ(SqlDialect::of(kind).quoteIdentifier(QString::fromUtf8(GetParam().name)),
+                  QString::fromUtf8(GetParam().quoted));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SqlDialectQuoting,
+                         ::testing::Values(QuoteCase{"plain", "\"plain\""}, QuoteCase{"a\"b", "\"a\"\"b\""},
+                                           QuoteCase{"", "\"\""}, QuoteCase{"x;y", "\"x;y\""}));
+
+TEST(SqlDialect, QualifiesWithASchemaOnlyWhenGiven)
+{
+    const SqlDialect& dialect = SqlDialect::of(Kind::PostgreSQL);
+    EXPECT_EQ(dialect.qualified(QStringLiteral("devov"), QStringLiteral("KVTROLE")),
+              QStringLiteral("\"devov\".\"KVTROLE\""));
+    EXPECT_EQ(dialect.qualified(QString(), QStringLiteral("KVTROLE")), QStringLiteral("\"KVTROLE\""));
+}
+
+} // namespace
