@@ -1,8 +1,8 @@
-#include "platform/Registry.h"
-#include "platform/RegistryKey.h"
 #include "ProcessRunner.h"
 #include "TempQelHome.h"
 #include "components/objectmodel/XoManager.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -136,6 +137,11 @@ TEST_F(EoCommandTest, CommandLinesItCannotUseExitWithTwo)
         {"deny", "--user", "bob", "--library", "x"},
         {"deny", "--user", "bob", "--library", "x", "--mode", "both"},
         {"create", "--database", "x", "--bogus"},
+        {"create", "--database", ""},
+        {"use", "--database", ""},
+        {"dump", "--provider", "Oracle"},
+        {"create", "--database", "x", "--provider", ""},
+        {"list", "--database", "plant"},
     };
     for (const QStringList& arguments : cases) {
         const Outcome run = qeladmin(arguments);
@@ -143,6 +149,33 @@ TEST_F(EoCommandTest, CommandLinesItCannotUseExitWithTwo)
         EXPECT_FALSE(run.err.isEmpty());
     }
     EXPECT_EQ(qeladmin({"dump", "--help"}).exitCode, 0);
+}
+
+TEST_F(EoCommandTest, ListNamesTheDatabasesOfTheServer)
+{
+    ASSERT_EQ(qeladmin({"create", "--database", "Other"}).exitCode, 0);
+    const Outcome current = qeladmin({"list"});
+    EXPECT_EQ(current.exitCode, 0) << current.err.toStdString();
+    EXPECT_EQ(current.out, QByteArray("Other\nplant\n"));
+    const Outcome folder = qeladmin({"list", "--server", m_home.filePath("nowhere")});
+    EXPECT_EQ(folder.exitCode, 1);
+}
+
+TEST_F(EoCommandTest, ANewDatabaseFileGetsTheModeTheUmaskAllows)
+{
+    const mode_t previous = ::umask(022);
+    const int shared = qeladmin({"create", "--database", "shared"}).exitCode;
+    ::umask(027);
+    const int group = qeladmin({"create", "--database", "group"}).exitCode;
+    ::umask(previous);
+    ASSERT_EQ(shared, 0);
+    ASSERT_EQ(group, 0);
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions all =
+        owner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_EQ(QFile::permissions(m_home.filePath("eo/shared.eodb")) & all,
+              owner | QFile::ReadGroup | QFile::ReadOther);
+    EXPECT_EQ(QFile::permissions(m_home.filePath("eo/group.eodb")) & all, owner | QFile::ReadGroup);
 }
 
 TEST(EoCommandWithoutDatabase, DumpSaysThereIsNoCurrentDatabase)
