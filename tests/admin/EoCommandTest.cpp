@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,37 @@ TEST_F(EoCommandTest, ANewDatabaseFileGetsTheModeTheUmaskAllows)
     EXPECT_EQ(QFile::permissions(m_home.filePath("eo/shared.eodb")) & all,
               owner | QFile::ReadGroup | QFile::ReadOther);
     EXPECT_EQ(QFile::permissions(m_home.filePath("eo/group.eodb")) & all, owner | QFile::ReadGroup);
+}
+
+// What a user meets who may read the database but not write it or its folder, as on a read-only
+// mount: the database's shared-memory file cannot be made beside it.
+TEST_F(EoCommandTest, ADatabaseThatCannotBeWrittenIsReadAndSaysSoOnWrites)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root to run a process as another user";
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (setpriv.isEmpty())
+        GTEST_SKIP() << "setpriv is not installed";
+    const QByteArray expected = qeladmin({"dump"}).out;
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther;
+    for (const QString& folder : {m_home.path(), m_home.filePath("eo")})
+        ASSERT_TRUE(QFile::setPermissions(folder, readable));
+    const auto asNobody = [&setpriv](const QStringList& arguments) {
+        const qel::test::ProcessResult run = qel::test::runProcess(
+            setpriv,
+            QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QELADMIN_PATH, "eo"} + arguments);
+        return Outcome{run.exitCode, run.out.toUtf8(), run.err};
+    };
+
+    const Outcome dump = asNobody({"dump"});
+    EXPECT_EQ(dump.exitCode, 0) << dump.err.toStdString();
+    EXPECT_EQ(dump.out, expected);
+    const Outcome load =
+        asNobody({"load", m_home.writeFile("more.json", R"({"libraries":[{"name":"More"}]})")});
+    EXPECT_EQ(load.exitCode, 1);
+    EXPECT_TRUE(load.err.contains("cannot be written")) << load.err.toStdString();
 }
 
 TEST(EoCommandWithoutDatabase, DumpSaysThereIsNoCurrentDatabase)

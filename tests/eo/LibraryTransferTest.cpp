@@ -4,6 +4,7 @@
 #include "ByteBuilder.h"
 #include "FileSizeLimit.h"
 #include "PrintQString.h"
+#include "SqlitePageDamage.h"
 #include "TempQelHome.h"
 #include "TestOperationContext.h"
 #include "TypelibProbe.h"
@@ -242,6 +243,40 @@ INSTANTIATE_TEST_SUITE_P(Steps, ExportFailureTest,
                                                          "Export failed: Cannot Read the Library"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The access check and the export both meet the database: one that cannot be opened is reported
+// by the export's own step, never hidden behind "Access denied".
+TEST_F(LibraryTransferTest, ADatabaseThatCannotBeOpenedIsReportedAsSuch)
+{
+    ASSERT_TRUE(writeFile(path("eo/Garbage.eodb"), QByteArray(8192, 'x')));
+    m_accessDatabase = QStringLiteral("Garbage");
+    EXPECT_EQ(LibraryExport(m_context.context)
+                  .ExportLibrary(QStringLiteral("Garbage"), QString(), kLibrary, path("lib.eod")),
+              0);
+    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export failed: Cannot Set the DB Params")});
+    EXPECT_FALSE(QFile::exists(path("lib.eod")));
+}
+
+TEST_F(LibraryTransferTest, ADatabaseWithADamagedPageFailsTheExportInsteadOfShorteningIt)
+{
+    constexpr int kTypes = 3000;
+    const QString big = QStringLiteral("Big");
+    createDatabase(big);
+    std::vector<objectmodel::EoTypeRow> types(kTypes);
+    for (int i = 0; i < kTypes; ++i) {
+        types[i].typeId = i + 1;
+        types[i].name = QStringLiteral("T%1").arg(i + 1);
+        types[i].definition = QByteArray(300, char(i));
+    }
+    addLibrary(big, kLibrary, types);
+    test::damageMiddlePage(path("eo/Big.eodb"));
+    ASSERT_TRUE(writeFile(path("lib.eod"), "old"));
+
+    m_accessDatabase = big;
+    EXPECT_EQ(LibraryExport(m_context.context).ExportLibrary(big, QString(), kLibrary, path("lib.eod")), 0);
+    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export failed: Cannot Read the Library")});
+    EXPECT_EQ(contents(path("lib.eod")), QByteArray("old"));
+}
+
 TEST_F(LibraryTransferTest, ExportToAFileThatCannotBeCreatedNamesIt)
 {
     const QString file = path("missing/lib.eod");
@@ -276,9 +311,10 @@ TEST_F(LibraryTransferTest, FailedWriteLeavesTheExistingFileAlone)
 TEST_F(LibraryTransferTest, ExportOfAllLibrariesSaysItIsNotAvailable)
 {
     EXPECT_EQ(exportLibrary(QString(), m_home.path()), 0);
-    EXPECT_EQ(m_status.messages,
-              QStringList{QStringLiteral("The export of all libraries (-e -l -f) is not available in this build of "
-                                         "QelTools.")});
+    EXPECT_EQ(
+        m_status.messages,
+        QStringList{QStringLiteral("The export of all libraries (-e -l -f) is not available in this build of "
+                                   "QelTools.")});
     EXPECT_TRUE(m_accessChecks.isEmpty());
 }
 
@@ -429,10 +465,11 @@ TEST_F(LibraryTransferTest, EolTargetThatCannotBeWrittenFailsAfterTheImport)
 {
     ASSERT_EQ(exportLibrary(kLibrary, path("lib.eod")), 1);
     EXPECT_EQ(importLibrary(path("lib.eod"), path("missing/lib.eol")), 0);
-    EXPECT_EQ(m_status.messages,
-              QStringList{QStringLiteral("The library %1 was imported, but its EO library file %2 was not written: "
-                                         "Failed to create the Rovarorodu Zeravod Library File")
-                              .arg(kLibrary, path("missing/lib.eol"))});
+    EXPECT_EQ(
+        m_status.messages,
+        QStringList{QStringLiteral("The library %1 was imported, but its EO library file %2 was not written: "
+                                   "Failed to create the Rovarorodu Zeravod Library File")
+                        .arg(kLibrary, path("missing/lib.eol"))});
     EXPECT_TRUE(read(kTarget, kLibrary));
 }
 

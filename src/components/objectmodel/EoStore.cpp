@@ -420,10 +420,13 @@ XoResult EoStore::beginWrite(std::optional<platform::SqlTransaction>& transactio
 {
     transaction.emplace(m_connection, platform::SqlTransaction::Kind::Write);
     // PostgreSQL lets writers run side by side; every writer of an EO database takes this lock
-    // first, so that, as on SQLite, one writes at a time while readers go on.
-    if (transaction->started() &&
-        (m_connection.dialect().kind() != Kind::PostgreSQL ||
-         m_connection.exec(QStringLiteral("LOCK TABLE eo_schema IN EXCLUSIVE MODE"))))
+    // first, so that, as on SQLite, one writes at a time while readers go on. SQLite opens a file
+    // it may not write for reading only and begins all the same; a write that changes nothing
+    // finds out before any of the transaction's own writes can fail.
+    const QString claim = m_connection.dialect().kind() == Kind::PostgreSQL
+                              ? QStringLiteral("LOCK TABLE eo_schema IN EXCLUSIVE MODE")
+                              : QStringLiteral("UPDATE eo_schema SET version = version");
+    if (transaction->started() && m_connection.exec(claim))
         return XoOk;
     const QString reason = m_connection.lastError();
     transaction.reset();

@@ -5,6 +5,8 @@
 #include "components/objectmodel/EoStore.h"
 #include "components/objectmodel/EolReference.h"
 
+#include "platform/Logging.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -168,22 +170,21 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
         return fail(XoInvalidArgument, QStringLiteral("Unknown access mode %1").arg(mode));
     if (m_settings.database.isEmpty())
         return XoOk;
-    // A database that cannot exist (a name this build cannot use) or does not exist holds no rules;
-    // the operation itself then reports it, which says more than "access denied" would. One that
-    // exists but cannot be read refuses.
+    // A database that cannot be used at all (a name this build cannot take, a missing or damaged
+    // file, a newer schema, a lock, a server that does not answer) holds no rules that could be
+    // read: the operation's own first step fails on the same database and reports it, which says
+    // more than "access denied" would, and nothing is exported from or imported into it. One whose
+    // rules cannot be read to the end refuses.
     EoLocation location;
     QString unusable;
     if (xoFailed(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, location,
                                      unusable)))
         return XoOk;
     EoStore store;
-    bool found = false;
-    if (xoFailed(store.exists(location, found)))
-        return fail(XoFailed, store.lastError());
-    if (!found)
+    if (xoFailed(store.open(location, EoLocation::Access::ReadOnly, 0))) {
+        qCWarning(lcObjectModel).noquote() << "No access rules read:" << store.lastError();
         return XoOk;
-    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
-        return result;
+    }
     const QString user = effectiveUserName();
     bool denied = false;
     if (xoFailed(store.isDenied(user, className, objectName, mode, denied)))

@@ -45,7 +45,8 @@ public:
 
     // XoOk when no access rule of this manager's database denies the effective user `mode`
     // (AccessExport, AccessImport) on the object; XoAccessDenied when one does. Without a current
-    // database there are no rules; a database that cannot be read is a failure, not a grant.
+    // database there are no rules, nor in one that cannot be opened (the operation's own opening
+    // of it then fails and says why); rules that cannot be read to the end are a failure, not a grant.
     XoResult QueryAccess(const QString& objectName, const QString& className, std::int32_t mode);
 
     // What went wrong in the last failed call, for messages and logs.

@@ -1,7 +1,8 @@
 #include "components/objectmodel/XoManager.h"
-#include "EoTestDatabase.h"
-#include "platform/RegistryKey.h"
 #include "ByteBuilder.h"
+#include "EoTestDatabase.h"
+#include "components/objectmodel/XoDatabase.h"
+#include "platform/RegistryKey.h"
 
 #include "platform/Guid.h"
 
@@ -247,7 +248,7 @@ TEST_F(XoManagerTest, QueryAccessFollowsTheDenyRulesOfTheCurrentDatabase)
     EXPECT_EQ(eo.QueryAccess(QStringLiteral("Plant-Units"), library, 3), XoInvalidArgument);
 }
 
-TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesButFailsOnAnUnreadableDatabase)
+TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesAndLeavesAnUnusableDatabaseToTheOperation)
 {
     XoManager bare(platform::Registry(m_home.filePath(QStringLiteral("other-registry.db"))));
     EXPECT_EQ(
@@ -261,15 +262,17 @@ TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesButFailsOnAnUnreadableDatabas
                   XoOk)
             << provider;
     }
-    // One that exists but cannot be read is no grant.
+    // Nor one that cannot be opened: the operation's own SetDBParams says so, not "access denied".
     QFile junk(m_home.filePath(QStringLiteral("eo/junk.eodb")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("this is not an EO database");
     junk.close();
     ASSERT_TRUE(admin().use(QStringLiteral("SQLite"), QString(), QStringLiteral("junk")));
-    EXPECT_LT(manager().QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
+    EXPECT_EQ(manager().QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
                                     XoManager::AccessExport),
-              0);
+              XoOk);
+    XoDatabase database(m_registry);
+    EXPECT_LT(database.SetDBParams(QString(), QStringLiteral("junk"), 0), 0);
 }
 
 } // namespace
