@@ -2,9 +2,14 @@
 # Times the export and the import of one large EO library, each as a whole QelTools process:
 # 10,000 types whose definitions total about 64 MB. Prints figures (time, MB/s, peak memory, and the
 # export's time against cp of a file of the same size); it never passes or fails on them.
+# Beside them, in the same run, the peers: sqlite3 writing the same definitions out of a database of
+# its own (writefile of their group_concat) and sqlite3 copying the same rows into a new database.
+# Ours and the peer's runs alternate (RUNS times each); the last lines are the medians' ratios:
+#   RATIO eo_export <ours / peer>
+#   RATIO eo_import <ours / peer>
 #
 #   bash bench/eo_library.sh                 # uses build/src/app/QelTools and build/src/admin/qeladmin
-#   BUILD=build-rel TYPES=1000 TOTAL_MB=8 bash bench/eo_library.sh
+#   BUILD=build-rel TYPES=1000 TOTAL_MB=8 RUNS=5 bash bench/eo_library.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,8 +18,13 @@ QELTOOLS=${QELTOOLS:-$BUILD/src/app/QelTools}
 QELADMIN=${QELADMIN:-$BUILD/src/admin/qeladmin}
 TYPES=${TYPES:-10000}
 TOTAL_MB=${TOTAL_MB:-64}
+RUNS=${RUNS:-3}
 LIBRARY=benchlib
 
+if ! command -v sqlite3 >/dev/null; then
+    echo "eo_library.sh: sqlite3 not found (apt-get install sqlite3); it is the peer" >&2
+    exit 1
+fi
 for program in "$QELTOOLS" "$QELADMIN"; do
     if [[ ! -x $program ]]; then
         echo "eo_library.sh: $program not found; build it first (cmake --build $BUILD)" >&2
@@ -68,7 +78,11 @@ admin() {
 admin create --database BenchSource
 admin use --database BenchSource
 admin load "$work/model.json"
-admin create --database BenchTarget
+
+# The peer's own database: the same definitions, in TypeId order.
+sqlite3 "$work/peer.db" "ATTACH '$QEL_HOME/eo/BenchSource.eodb' AS eo;
+    CREATE TABLE defs (id INTEGER PRIMARY KEY, def BLOB);
+    INSERT INTO defs SELECT type_id, definition FROM eo.eo_type ORDER BY type_id;"
 
 # Runs a command; sets ELAPSED (seconds) and PEAK_KB (its peak resident memory).
 measure() {
@@ -94,14 +108,32 @@ measure() {
 
 mb() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0 ? n / 1048576 / s : 0) }'; }
+ratio() { awk -v e="$1" -v c="$2" 'BEGIN { printf "%.2f", (c > 0 ? e / c : 0) }'; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-sync
-measure "$QELTOOLS" -e -d BenchSource -l "$LIBRARY" -f "$work/bench.eod"
-export_s=$ELAPSED export_kb=$PEAK_KB
+ours_export=() peer_export=() ours_import=() peer_import=()
+export_kb=0 import_kb=0
+for run in $(seq 1 "$RUNS"); do
+    rm -f "$work/bench.eod" "$work/peer.bin" "$work/peer_copy.db"
+    admin create --database "BenchTarget$run"
+    sync
+    measure "$QELTOOLS" -e -d BenchSource -l "$LIBRARY" -f "$work/bench.eod"
+    ours_export+=("$ELAPSED") export_kb=$PEAK_KB
+    sync
+    measure sqlite3 -cmd '.output /dev/null' "$work/peer.db" \
+        "SELECT writefile('$work/peer.bin', group_concat(def, '')) FROM (SELECT def FROM defs ORDER BY id);"
+    peer_export+=("$ELAPSED")
+    sync
+    measure "$QELTOOLS" -i -d "BenchTarget$run" -f "$work/bench.eod"
+    ours_import+=("$ELAPSED") import_kb=$PEAK_KB
+    sync
+    measure sqlite3 "$work/peer_copy.db" "ATTACH '$work/peer.db' AS p;
+        CREATE TABLE defs (id INTEGER PRIMARY KEY, def BLOB); INSERT INTO defs SELECT * FROM p.defs;"
+    peer_import+=("$ELAPSED")
+done
+export_s=$(median "${ours_export[@]}") peer_export_s=$(median "${peer_export[@]}")
+import_s=$(median "${ours_import[@]}") peer_import_s=$(median "${peer_import[@]}")
 bytes=$(stat -c %s "$work/bench.eod")
-
-measure "$QELTOOLS" -i -d BenchTarget -f "$work/bench.eod"
-import_s=$ELAPSED import_kb=$PEAK_KB
 
 head -c "$bytes" /dev/urandom >"$work/plain.bin"
 sync
@@ -113,12 +145,13 @@ sync
 measure dd if="$work/plain.bin" of="$work/dd.bin" bs=64M status=none
 dd_s=$ELAPSED
 
-echo "library: $TYPES types, definitions about $TOTAL_MB MB, .eod file $(mb "$bytes") MB"
-printf 'export: %s s, %s MB/s, peak memory %s MB\n' "$export_s" "$(rate "$bytes" "$export_s")" \
-    "$(mb $((export_kb * 1024)))"
-printf 'import: %s s, %s MB/s, peak memory %s MB\n' "$import_s" "$(rate "$bytes" "$import_s")" \
-    "$(mb $((import_kb * 1024)))"
-ratio() { awk -v e="$1" -v c="$2" 'BEGIN { printf "%.1f", (c > 0 ? e / c : 0) }'; }
+echo "library: $TYPES types, definitions about $TOTAL_MB MB, .eod file $(mb "$bytes") MB; medians of $RUNS runs"
+printf 'export: %s s, %s MB/s, peak memory %s MB | sqlite3 writefile: %s s\n' "$export_s" \
+    "$(rate "$bytes" "$export_s")" "$(mb $((export_kb * 1024)))" "$peer_export_s"
+printf 'import: %s s, %s MB/s, peak memory %s MB | sqlite3 copy into a new database: %s s\n' "$import_s" \
+    "$(rate "$bytes" "$import_s")" "$(mb $((import_kb * 1024)))" "$peer_import_s"
 printf 'cp of the same size: %s s; export time / cp time: %s\n' "$cp_s" "$(ratio "$export_s" "$cp_s")"
 printf 'dd (read + write(2)) of the same size: %s s; export time / dd time: %s\n' "$dd_s" \
     "$(ratio "$export_s" "$dd_s")"
+echo "RATIO eo_export $(ratio "$export_s" "$peer_export_s")"
+echo "RATIO eo_import $(ratio "$import_s" "$peer_import_s")"
