@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
@@ -44,6 +45,20 @@ struct AdminAction
     std::function<void(QCommandLineParser&)> declare;
     std::function<int(const ActionInvocation&)> run;
 };
+
+// The actions of a table of descriptions (each with `name` and `description`), declared and run by
+// functions that are handed the description.
+template <typename Spec, std::size_t N>
+std::vector<AdminAction> actionsOf(const Spec (&specs)[N], void (*declare)(const Spec&, QCommandLineParser&),
+                                   int (*run)(const Spec&, const ActionInvocation&))
+{
+    std::vector<AdminAction> actions;
+    for (const Spec& spec : specs)
+        actions.push_back({QString::fromLatin1(spec.name), QString::fromLatin1(spec.description),
+                           [&spec, declare](QCommandLineParser& parser) { declare(spec, parser); },
+                           [&spec, run](const ActionInvocation& parsed) { return run(spec, parsed); }});
+    return actions;
+}
 
 // A command with actions: `qeladmin COMMAND ACTION [ARGUMENTS]`. The overview lists the actions
 // after `summary` (the usage line and what the command does); "--help" anywhere asks for help.

@@ -208,17 +208,12 @@ int run(const Action& action, const ActionInvocation& parsed)
 
 int runEoCommand(const QStringList& args)
 {
-    std::vector<AdminAction> actions;
-    for (const Action& action : kActions)
-        actions.push_back({QString::fromLatin1(action.name), QString::fromLatin1(action.description),
-                           [&action](QCommandLineParser& parser) { declare(action, parser); },
-                           [&action](const ActionInvocation& parsed) { return run(action, parsed); }});
     const CommandDispatcher command(
         QStringLiteral("qeladmin eo"),
         QStringLiteral("Usage: qeladmin eo ACTION [--database NAME [--server S]] [--provider P] [ARGUMENTS]\n"
                        "Administers EO databases: SQLite files of QEL_HOME or of a folder, or PostgreSQL "
                        "databases. Without --database the machine's current EO database is meant."),
-        std::move(actions));
+        actionsOf(kActions, declare, run));
     return command.run(args);
 }
 

@@ -367,17 +367,12 @@ int run(const Action& action, const ActionInvocation& parsed)
 
 int runRegCommand(const QStringList& args)
 {
-    std::vector<AdminAction> actions;
-    for (const Action& action : kActions)
-        actions.push_back({QString::fromLatin1(action.name), QString::fromLatin1(action.description),
-                           [&action](QCommandLineParser& parser) { declare(action, parser); },
-                           [&action](const ActionInvocation& parsed) { return run(action, parsed); }});
     const CommandDispatcher command(
         QStringLiteral("qeladmin reg"),
         QStringLiteral("Usage: qeladmin reg ACTION KEY [ARGUMENTS] [--view 32|64]\n"
                        "Reads and writes the registry store of QEL_HOME. KEY begins "
                        "with HKLM\\ or HKCR\\."),
-        std::move(actions));
+        actionsOf(kActions, declare, run));
     return command.run(args);
 }
 

@@ -193,18 +193,28 @@ bool RegistryStore::keepWalFiles()
     return true;
 }
 
+template <typename Read>
+RegStatus RegistryStore::firstRow(const char* sql, const QVariantList& values, Read read)
+{
+    std::optional<QSqlQuery> query = m_connection->run(QString::fromLatin1(sql), values);
+    if (query) {
+        switch (m_connection->next(*query)) {
+        case SqlConnection::Fetch::Row:
+            read(static_cast<const QSqlQuery&>(*query));
+            return RegStatus::Ok;
+        case SqlConnection::Fetch::End:
+            return RegStatus::NotFound;
+        case SqlConnection::Fetch::Error:
+            break;
+        }
+    }
+    report(m_connection->lastError());
+    return RegStatus::Failed;
+}
+
 RegStatus RegistryStore::fetch(const char* sql, const QVariantList& values, QVariant* value)
 {
-    bool found = false;
-    const std::optional<QVariant> result = m_connection->scalar(QString::fromLatin1(sql), values, &found);
-    if (!result) {
-        report(m_connection->lastError());
-        return RegStatus::Failed;
-    }
-    if (!found)
-        return RegStatus::NotFound;
-    *value = *result;
-    return RegStatus::Ok;
+    return firstRow(sql, values, [value](const QSqlQuery& row) { *value = row.value(0); });
 }
 
 bool RegistryStore::exec(const char* sql, const QVariantList& values)
@@ -236,24 +246,11 @@ RegStatus RegistryStore::keyExists(qint64 id)
 
 RegStatus RegistryStore::findKey(qint64 parent, const QString& name, qint64* id, QString* storedName)
 {
-    std::optional<QSqlQuery> query = m_connection->run(
-        QStringLiteral("SELECT id, name FROM keys WHERE parent = ? AND fold = ?"), {parent, folded(name)});
-    if (!query) {
-        report(m_connection->lastError());
-        return RegStatus::Failed;
-    }
-    switch (m_connection->next(*query)) {
-    case SqlConnection::Fetch::Row:
-        *id = query->value(0).toLongLong();
-        *storedName = query->value(1).toString();
-        return RegStatus::Ok;
-    case SqlConnection::Fetch::End:
-        return RegStatus::NotFound;
-    case SqlConnection::Fetch::Error:
-        break;
-    }
-    report(m_connection->lastError());
-    return RegStatus::Failed;
+    return firstRow("SELECT id, name FROM keys WHERE parent = ? AND fold = ?", {parent, folded(name)},
+                    [&](const QSqlQuery& row) {
+                        *id = row.value(0).toLongLong();
+                        *storedName = row.value(1).toString();
+                    });
 }
 
 RegStatus RegistryStore::insertKey(qint64 parent, const QString& name, qint64* id)
@@ -337,25 +334,12 @@ RegStatus RegistryStore::valueAt(qint64 key, std::uint32_t index, QString* name,
 RegStatus RegistryStore::valueRow(const char* sql, const QVariantList& values, QString* name,
                                   std::uint32_t* type, QByteArray* data)
 {
-    std::optional<QSqlQuery> query = m_connection->run(QString::fromLatin1(sql), values);
-    if (!query) {
-        report(m_connection->lastError());
-        return RegStatus::Failed;
-    }
-    switch (m_connection->next(*query)) {
-    case SqlConnection::Fetch::Row:
+    return firstRow(sql, values, [&](const QSqlQuery& row) {
         if (name)
-            *name = query->value(0).toString();
-        *type = std::uint32_t(query->value(1).toLongLong());
-        *data = query->value(2).toByteArray();
-        return RegStatus::Ok;
-    case SqlConnection::Fetch::End:
-        return RegStatus::NotFound;
-    case SqlConnection::Fetch::Error:
-        break;
-    }
-    report(m_connection->lastError());
-    return RegStatus::Failed;
+            *name = row.value(0).toString();
+        *type = std::uint32_t(row.value(1).toLongLong());
+        *data = row.value(2).toByteArray();
+    });
 }
 
 } // namespace qel::platform

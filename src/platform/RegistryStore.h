@@ -63,8 +63,10 @@ private:
     bool openFile(Mode mode);
     static bool initialiseSchema(SqlConnection& connection);
     bool keepWalFiles();
-    // The first column of the first row: Ok, NotFound when there is no row, Failed when the
-    // statement or the read failed.
+    // Hands the first row to read(): Ok, NotFound when there is no row, Failed when the statement
+    // or the read failed.
+    template <typename Read> RegStatus firstRow(const char* sql, const QVariantList& values, Read read);
+    // The first column of the first row.
     RegStatus fetch(const char* sql, const QVariantList& values, QVariant* value);
     bool exec(const char* sql, const QVariantList& values);
     // A row of (name, type, data); name may be null.

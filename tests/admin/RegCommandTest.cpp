@@ -258,23 +258,36 @@ TEST_F(RegCommandTest, ListShowsSubkeysThenValuesWithTypeAndData)
                            "URL\tREG_SZ\thttp://server/\n");
 }
 
-TEST_F(RegCommandTest, UserWhoCannotWriteTheStoreIsDeniedWritesButReads)
+// qeladmin reg run as `nobody`, which needs root and setpriv.
+class RegCommandAsNobody : public RegCommandTest
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a process as another user";
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        GTEST_SKIP() << "setpriv is not installed";
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "needs root to run a process as another user";
+        m_setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        if (m_setpriv.isEmpty())
+            GTEST_SKIP() << "setpriv is not installed";
+    }
+
+    Outcome asNobody(const QStringList& arguments) const
+    {
+        return run(m_setpriv,
+                   QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QELADMIN_PATH, "reg"} +
+                       arguments);
+    }
+
+    QString m_setpriv;
+};
+
+TEST_F(RegCommandAsNobody, UserWhoCannotWriteTheStoreIsDeniedWritesButReads)
+{
     ASSERT_EQ(reg({"set", kKey, "URL", "--type", "REG_SZ", "--data", "http://server/"}).exitCode, 0);
     // The folder readable by all, writable by root alone, as /var/lib/qeltools is.
     QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                              QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
                                              QFile::ExeOther);
-    const auto asNobody = [&setpriv](const QStringList& arguments) {
-        return run(setpriv,
-                   QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QELADMIN_PATH, "reg"} +
-                       arguments);
-    };
 
     const Outcome set = asNobody({"set", kKey, "URL", "--type", "REG_SZ", "--data", "http://evil/"});
     EXPECT_EQ(set.exitCode, 1);
@@ -331,21 +344,14 @@ TEST_F(RegCommandTest, ListOfADamagedStoreExitsOneNamingTheDamage)
 
 namespace {
 
-TEST_F(RegCommandTest, AStoreThatCannotBeEnteredIsNotReportedAsMissing)
+TEST_F(RegCommandAsNobody, AStoreThatCannotBeEnteredIsNotReportedAsMissing)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root to run a process as another user";
-    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
-    if (setpriv.isEmpty())
-        GTEST_SKIP() << "setpriv is not installed";
     ASSERT_EQ(reg({"set", kKey, "URL", "--type", "REG_SZ", "--data", "http://server/"}).exitCode, 0);
     QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     for (const QStringList& arguments :
          {QStringList{"get", kKey, "URL"}, QStringList{"list", kKey},
           QStringList{"set", kKey, "URL", "--type", "REG_SZ", "--data", "x"}}) {
-        const Outcome outcome = run(
-            setpriv, QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", QELADMIN_PATH, "reg"} +
-                         arguments);
+        const Outcome outcome = asNobody(arguments);
         EXPECT_EQ(outcome.exitCode, 1) << arguments.join(' ').toStdString();
         EXPECT_EQ(outcome.err.find("not found"), std::string::npos) << outcome.err;
         EXPECT_NE(outcome.err.find("cannot be entered"), std::string::npos) << outcome.err;
