@@ -1,6 +1,7 @@
 #include "admin/CommandHelp.h"
 #include "admin/EoCommand.h"
 #include "admin/RegCommand.h"
+#include "admin/SecCommand.h"
 #include "platform/QtMessageRouting.h"
 
 #include <QCoreApplication>
@@ -16,12 +17,15 @@ int main(int argc, char** argv)
         return qel::admin::runEoCommand(arguments.mid(2));
     if (command == QLatin1String("reg"))
         return qel::admin::runRegCommand(arguments.mid(2));
+    if (command == QLatin1String("sec"))
+        return qel::admin::runSecCommand(arguments.mid(2));
     return qel::admin::answerUnknown(QStringLiteral("qeladmin"), QStringLiteral("command"), command,
                                      QStringLiteral("Usage: qeladmin COMMAND [ARGUMENTS]\n"
                                                     "Administration of the stand-in components that QelTools "
                                                     "talks to.\n\n"
                                                     "Commands:\n"
                                                     "  eo    create, load, list and dump EO databases\n"
-                                                    "  reg   read and write registry values\n\n"
+                                                    "  reg   read and write registry values\n"
+                                                    "  sec   create, choose and export the security database\n\n"
                                                     "\"qeladmin COMMAND --help\" describes a command.\n"));
 }

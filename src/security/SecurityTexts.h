@@ -20,6 +20,8 @@ inline constexpr char kNotXmlColumn[] =
 inline constexpr char kMissingKey[] = "Table %1, row %2 has no %3 value to nest it by.";
 inline constexpr char kTableUnreadable[] = "Table %1 cannot be read: %2";
 
+inline constexpr char kExportProgressTitle[] = "Exporting DEVOV Data";
+
 // The page's controls.
 inline constexpr char kPageTitle[] = "Transfer DEVOV Data";
 inline constexpr char kTransferProfiles[] = "Transfer PROFILES";

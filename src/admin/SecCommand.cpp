@@ -1,0 +1,140 @@
+#include "admin/SecCommand.h"
+
+#include "admin/CommandDispatcher.h"
+#include "admin/CommandHelp.h"
+#include "components/security/DevOvDataSource.h"
+#include "components/security/SecuritySchema.h"
+#include "components/security/SecuritySettings.h"
+#include "platform/ProgressSink.h"
+#include "platform/Registry.h"
+#include "platform/SqlConnection.h"
+#include "platform/StatusSink.h"
+#include "security/SecurityConnector.h"
+#include "security/SecurityExport.h"
+
+#include <QTextStream>
+
+namespace qel::admin {
+
+namespace {
+
+using securitydb::SecuritySettings;
+
+const QString kWithoutConstraintsOption = QStringLiteral("without-constraints");
+const QString kProviderOption = QStringLiteral("provider");
+const QString kDataSourceOption = QStringLiteral("data-source");
+const QString kKindOption = QStringLiteral("kind");
+const QString kRolesOption = QStringLiteral("roles");
+const QString kProfilesOption = QStringLiteral("profiles");
+const QString kApplicationsOption = QStringLiteral("applications");
+
+// The export's status messages, each on a line of standard error.
+class StderrSink final : public platform::StatusSink
+{
+public:
+    void showStatus(const QString& text) override { QTextStream(stderr) << text << '\n'; }
+};
+
+int runInit(const ActionInvocation& run)
+{
+    securitydb::DevOvDataSource component(platform::Registry::machine());
+    platform::SqlConnection connection(QStringLiteral("security"));
+    QString error;
+    if (!component.open(connection, error, securitydb::DevOvDataSource::Missing::Create))
+        return run.failure(error);
+    const auto constraints = run.isSet(kWithoutConstraintsOption) ? securitydb::SecuritySchema::Constraints::Without
+                                                                   : securitydb::SecuritySchema::Constraints::With;
+    if (!securitydb::SecuritySchema::create(connection, component.kind(), constraints, error))
+        return run.failure(error);
+    return kExitOk;
+}
+
+int runUse(const ActionInvocation& run)
+{
+    const std::optional<SecuritySettings::Provider> provider =
+        SecuritySettings::parseProvider(run.value(kProviderOption));
+    if (!provider)
+        return run.usageError(QStringLiteral("--provider must be SQLite, PostgreSQL or ODBC"));
+    if (run.value(kDataSourceOption).isEmpty())
+        return run.usageError(QStringLiteral("--data-source is required"));
+    SecuritySettings settings;
+    settings.provider = *provider;
+    settings.dataSource = run.value(kDataSourceOption);
+    settings.kind = run.value(kKindOption);
+    QString error;
+    if (!SecuritySettings::write(platform::Registry::machine(), settings, error))
+        return run.failure(error);
+    return kExitOk;
+}
+
+int runExport(const ActionInvocation& run)
+{
+    security::ExportRequest request;
+    // With no file named, all three under their default names.
+    if (run.isSet(kRolesOption) || run.isSet(kProfilesOption) || run.isSet(kApplicationsOption)) {
+        request.roles = run.isSet(kRolesOption);
+        request.profiles = run.isSet(kProfilesOption);
+        request.applications = run.isSet(kApplicationsOption);
+        request.rolesPath = run.value(kRolesOption);
+        request.profilesPath = run.value(kProfilesOption);
+        request.applicationsPath = run.value(kApplicationsOption);
+    }
+    security::SecurityConnector connector(platform::Registry::machine());
+    StderrSink status;
+    platform::NoProgress progress;
+    return security::SecurityExport(connector, status, progress).run(request) ? kExitOk : kExitFailed;
+}
+
+
+} // namespace
+
+int runSecCommand(const QStringList& args)
+{
+    std::vector<AdminAction> actions{
+        {QStringLiteral("init"),
+         QStringLiteral("Creates the six security tables (docs/security-schema.md) in the configured security "
+                        "database, an SQLite file being created when missing; fails when a table exists."),
+         [](QCommandLineParser& parser) {
+             parser.addOption({kWithoutConstraintsOption,
+                               QStringLiteral("No primary key or uniqueness constraints.")});
+         },
+         runInit},
+        {QStringLiteral("use"),
+         QStringLiteral("Points the security component at a database (registry key "
+                        "HKLM\\SOFTWARE\\Tarnwick\\QEL\\Security\\devov)."),
+         [](QCommandLineParser& parser) {
+             parser.addOption({kProviderOption, QStringLiteral("SQLite, PostgreSQL or ODBC."),
+                               QStringLiteral("PROVIDER")});
+             parser.addOption({kDataSourceOption,
+                               QStringLiteral("The SQLite file, the libpq connection string (\"host=... "
+                                              "dbname=...\") or the ODBC connection string."),
+                               QStringLiteral("TEXT")});
+             parser.addOption({kKindOption,
+                               QStringLiteral("The kind to report instead of the detected one (ORACLE, "
+                                              "MSACCESS, ...)."),
+                               QStringLiteral("KIND")});
+         },
+         runUse},
+        {QStringLiteral("export"),
+         QStringLiteral("Writes the transfer files of the files named (with none, all three as KVTROLE.XML, "
+                        "WYDPROFILES.XML and KVTAPPL.XML in the current folder), as the Export button of "
+                        "\"Transfer DEVOV Data\" does. Exit status 0 only when every export succeeded."),
+         [](QCommandLineParser& parser) {
+             parser.addOption({kRolesOption, QStringLiteral("The roles file (KVTROLE)."), QStringLiteral("FILE")});
+             parser.addOption(
+                 {kProfilesOption, QStringLiteral("The profiles file (WYDPROFILES)."), QStringLiteral("FILE")});
+             parser.addOption({kApplicationsOption,
+                               QStringLiteral("The applications file (KVTAPPL with SECGROUP and SECOBJ)."),
+                               QStringLiteral("FILE")});
+         },
+         runExport},
+    };
+    const CommandDispatcher dispatcher(
+        QStringLiteral("qeladmin sec"),
+        QStringLiteral("Usage: qeladmin sec ACTION [ARGUMENTS]\nAdministers the security database of the "
+                       "data source \"devov\"."),
+        std::move(actions));
+    return dispatcher.run(args);
+}
+
+} // namespace qel::admin

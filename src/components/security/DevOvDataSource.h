@@ -1,0 +1,41 @@
+#pragma once
+
+#include "components/security/SecuritySettings.h"
+#include "platform/Registry.h"
+#include "platform/SqlConnection.h"
+
+#include <QString>
+
+namespace qel::securitydb {
+
+// The security component: opens a connection on the security database of the data source "devov"
+// and reports that database's data-source text and kind. An SQLite file that does not exist is a
+// failed connection; only `Create` (the administration's init) makes one.
+class DevOvDataSource
+{
+public:
+    enum class Missing { Fail, Create };
+
+    explicit DevOvDataSource(platform::Registry registry) : m_registry(std::move(registry)) {}
+
+    // Opens `connection`; false with the reason (the settings' or the database's own) otherwise.
+    bool open(platform::SqlConnection& connection, QString& error, Missing missing = Missing::Fail);
+
+    // What the last successful open reported: the configured data source (a file path, a
+    // connection string) and the kind ("SQLITE", "POSTGRESQL", the ODBC product's kind, or the
+    // configured "Kind").
+    const QString& dataSource() const { return m_dataSource; }
+    const QString& kind() const { return m_kind; }
+    // The settings the last open read.
+    const SecuritySettings& settings() const { return m_settings; }
+
+private:
+    bool openSQLite(platform::SqlConnection& connection, Missing missing, QString& error);
+
+    platform::Registry m_registry;
+    SecuritySettings m_settings;
+    QString m_dataSource;
+    QString m_kind;
+};
+
+} // namespace qel::securitydb

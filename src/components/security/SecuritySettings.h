@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/Registry.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace qel::securitydb {
+
+// Where the "devov" data source is, as kept in HKLM\SOFTWARE\Tarnwick\QEL\Security\devov: "Provider"
+// ("SQLite", "PostgreSQL" or "ODBC"), "DataSource" (a file path, a libpq connection string, or an
+// ODBC connection string) and an optional "Kind" that overrides the kind the connection reports.
+// Without the key: the SQLite file $QEL_HOME/security/devov.db.
+struct SecuritySettings
+{
+    enum class Provider { SQLite, PostgreSQL, Odbc };
+
+    Provider provider = Provider::SQLite;
+    QString dataSource;
+    QString kind; // empty: the kind the connection reports
+
+    // The data-source key that the security component serves.
+    static constexpr char kDataSourceKey[] = "devov";
+
+    // "SQLite", "PostgreSQL" or "ODBC", without regard to case.
+    static std::optional<Provider> parseProvider(const QString& name);
+    static QString providerName(Provider provider);
+    // $QEL_HOME/security/devov.db
+    static QString defaultDatabaseFile();
+
+    // The settings in the registry; false with a message when "Provider" names none of the three.
+    static bool read(const platform::Registry& registry, SecuritySettings& settings, QString& error);
+    // Writes the key; an empty kind removes "Kind". false with a message when it cannot be written.
+    static bool write(const platform::Registry& registry, const SecuritySettings& settings, QString& error);
+};
+
+} // namespace qel::securitydb

@@ -1,0 +1,116 @@
+#include "security/CDevOvTransfer.h"
+
+#include "security/PageProgress.h"
+#include "security/SecurityTexts.h"
+#include "security/TransferFiles.h"
+#include "ui/DialogControl.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace qel::security {
+
+namespace {
+
+const QSize kPageSize(640, 320);
+constexpr int kMargin = 7;
+constexpr int kRowHeight = 24;
+constexpr int kRowGap = 6;
+constexpr int kCheckWidth = 200;
+constexpr int kPathWidth = 300;
+constexpr int kButtonWidth = 90;
+
+QRect rowRect(int row, int x, int width)
+{
+    return QRect(x, kMargin + row * (kRowHeight + kRowGap), width, kRowHeight);
+}
+
+} // namespace
+
+CDevOvTransfer::CDevOvTransfer(const platform::OperationContext& context, QWidget* parent)
+    : app::CStatusPage(Fields::StatusOnly, parent), m_connector(context.machine.registry)
+{
+    setWindowTitle(QString::fromLatin1(texts::kPageTitle));
+    resize(kPageSize);
+    const int pathX = kMargin + kCheckWidth + kMargin;
+    const int buttonX = pathX + kPathWidth + kMargin;
+
+    struct Row
+    {
+        QCheckBox*& box;
+        int boxId;
+        const char* caption;
+        QLineEdit*& path;
+        int pathId;
+        const char* file;
+    };
+    const Row rows[] = {
+        {m_profiles, IdcTransferProfiles, texts::kTransferProfiles, m_profilesPath, IdcProfilesPath, kProfilesFile},
+        {m_roles, IdcTransferRoles, texts::kTransferRoles, m_rolesPath, IdcRolesPath, kRolesFile},
+        {m_applications, IdcTransferApplications, texts::kTransferApplications, m_applicationsPath,
+         IdcApplicationsPath, kApplicationsFile},
+    };
+    int row = 0;
+    for (const Row& entry : rows) {
+        entry.box = app::createControl<QCheckBox>(this, entry.boxId, rowRect(row, kMargin, kCheckWidth),
+                                                  QString::fromLatin1(entry.caption));
+        entry.box->setChecked(true);
+        entry.path = app::createControl<QLineEdit>(this, entry.pathId, rowRect(row, pathX, kPathWidth),
+                                                   QString::fromLatin1(entry.file));
+        ++row;
+    }
+    m_export = app::createControl<QPushButton>(this, IdcExport, rowRect(0, buttonX, kButtonWidth),
+                                               QString::fromLatin1(texts::kExportButton));
+    m_import = app::createControl<QPushButton>(this, IdcImport, rowRect(1, buttonX, kButtonWidth),
+                                               QString::fromLatin1(texts::kImportButton));
+    const int statusTop = rowRect(row, 0, 0).top();
+    statusBox()->setGeometry(kMargin, statusTop, kPageSize.width() - 2 * kMargin,
+                             kPageSize.height() - statusTop - kMargin);
+
+    using Resizer = app::CDlgItemResizer;
+    for (QWidget* control : std::initializer_list<QWidget*>{m_profiles, m_roles, m_applications, m_profilesPath,
+                                                            m_rolesPath, m_applicationsPath, m_export, m_import})
+        m_resizer.Add(control, Resizer::AnchorLeft | Resizer::AnchorTop);
+    m_resizer.Add(statusBox(), Resizer::AnchorAll);
+
+    connect(m_export, &QPushButton::clicked, this, &CDevOvTransfer::OnExport);
+}
+
+void CDevOvTransfer::resizeEvent(QResizeEvent* event)
+{
+    app::CStatusPage::resizeEvent(event);
+    m_resizer.Resize(this);
+}
+
+ExportRequest CDevOvTransfer::request() const
+{
+    ExportRequest request;
+    request.profiles = m_profiles->isChecked();
+    request.roles = m_roles->isChecked();
+    request.applications = m_applications->isChecked();
+    request.profilesPath = m_profilesPath->text();
+    request.rolesPath = m_rolesPath->text();
+    request.applicationsPath = m_applicationsPath->text();
+    return request;
+}
+
+void CDevOvTransfer::setButtonsEnabled(bool enabled)
+{
+    m_export->setEnabled(enabled);
+    m_import->setEnabled(enabled);
+}
+
+bool CDevOvTransfer::OnExport()
+{
+    // The progress dialog repaints the window between rows; the buttons must not start another
+    // transfer meanwhile.
+    setButtonsEnabled(false);
+    PageProgress progress(this);
+    const bool exported = SecurityExport(m_connector, *this, progress).run(request());
+    setButtonsEnabled(true);
+    return exported;
+}
+
+} // namespace qel::security

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Registry.h"
+#include "platform/SqlConnection.h"
+
+#include <QString>
+
+namespace qel::security {
+
+// Opens the connections of the security transfer through the security component, and remembers
+// what the last successful one reported: its data-source text and its kind, which decides how
+// table names are written. A failed connection leaves both as they were.
+class SecurityConnector
+{
+public:
+    explicit SecurityConnector(platform::Registry registry) : m_registry(std::move(registry)) {}
+
+    // Opens `connection` on the security database; false with the fixed connection message in
+    // `errorText` (the reason goes to the qel.security log).
+    bool ConnectSecurityDb(platform::SqlConnection& connection, QString& errorText);
+
+    const QString& dataSource() const { return m_dataSource; }
+    const QString& dbKind() const { return m_dbKind; }
+    // The table as SQL names it for the last kind: "DEVOV." in front on "ORACLE" (exactly that
+    // text; "Oracle" is another kind).
+    QString qualifiedTable(const QString& table) const;
+
+private:
+    platform::Registry m_registry;
+    QString m_dataSource;
+    QString m_dbKind;
+};
+
+} // namespace qel::security
