@@ -42,8 +42,9 @@ int runInit(const ActionInvocation& run)
     QString error;
     if (!component.open(connection, error, securitydb::DevOvDataSource::Missing::Create))
         return run.failure(error);
-    const auto constraints = run.isSet(kWithoutConstraintsOption) ? securitydb::SecuritySchema::Constraints::Without
-                                                                   : securitydb::SecuritySchema::Constraints::With;
+    const auto constraints = run.isSet(kWithoutConstraintsOption)
+                                 ? securitydb::SecuritySchema::Constraints::Without
+                                 : securitydb::SecuritySchema::Constraints::With;
     if (!securitydb::SecuritySchema::create(connection, component.kind(), constraints, error))
         return run.failure(error);
     return kExitOk;
@@ -85,18 +86,18 @@ int runExport(const ActionInvocation& run)
     return security::SecurityExport(connector, status, progress).run(request) ? kExitOk : kExitFailed;
 }
 
-
 } // namespace
 
 int runSecCommand(const QStringList& args)
 {
     std::vector<AdminAction> actions{
         {QStringLiteral("init"),
-         QStringLiteral("Creates the six security tables (docs/security-schema.md) in the configured security "
-                        "database, an SQLite file being created when missing; fails when a table exists."),
+         QStringLiteral(
+             "Creates the six security tables (docs/security-schema.md) in the configured security "
+             "database, an SQLite file being created when missing; fails when a table exists."),
          [](QCommandLineParser& parser) {
-             parser.addOption({kWithoutConstraintsOption,
-                               QStringLiteral("No primary key or uniqueness constraints.")});
+             parser.addOption(
+                 {kWithoutConstraintsOption, QStringLiteral("No primary key or uniqueness constraints.")});
          },
          runInit},
         {QStringLiteral("use"),
@@ -120,9 +121,10 @@ int runSecCommand(const QStringList& args)
                         "WYDPROFILES.XML and KVTAPPL.XML in the current folder), as the Export button of "
                         "\"Transfer DEVOV Data\" does. Exit status 0 only when every export succeeded."),
          [](QCommandLineParser& parser) {
-             parser.addOption({kRolesOption, QStringLiteral("The roles file (KVTROLE)."), QStringLiteral("FILE")});
              parser.addOption(
-                 {kProfilesOption, QStringLiteral("The profiles file (WYDPROFILES)."), QStringLiteral("FILE")});
+                 {kRolesOption, QStringLiteral("The roles file (KVTROLE)."), QStringLiteral("FILE")});
+             parser.addOption({kProfilesOption, QStringLiteral("The profiles file (WYDPROFILES)."),
+                               QStringLiteral("FILE")});
              parser.addOption({kApplicationsOption,
                                QStringLiteral("The applications file (KVTAPPL with SECGROUP and SECOBJ)."),
                                QStringLiteral("FILE")});

@@ -47,7 +47,8 @@ CDevOvTransfer::CDevOvTransfer(const platform::OperationContext& context, QWidge
         const char* file;
     };
     const Row rows[] = {
-        {m_profiles, IdcTransferProfiles, texts::kTransferProfiles, m_profilesPath, IdcProfilesPath, kProfilesFile},
+        {m_profiles, IdcTransferProfiles, texts::kTransferProfiles, m_profilesPath, IdcProfilesPath,
+         kProfilesFile},
         {m_roles, IdcTransferRoles, texts::kTransferRoles, m_rolesPath, IdcRolesPath, kRolesFile},
         {m_applications, IdcTransferApplications, texts::kTransferApplications, m_applicationsPath,
          IdcApplicationsPath, kApplicationsFile},
@@ -70,8 +71,9 @@ CDevOvTransfer::CDevOvTransfer(const platform::OperationContext& context, QWidge
                              kPageSize.height() - statusTop - kMargin);
 
     using Resizer = app::CDlgItemResizer;
-    for (QWidget* control : std::initializer_list<QWidget*>{m_profiles, m_roles, m_applications, m_profilesPath,
-                                                            m_rolesPath, m_applicationsPath, m_export, m_import})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{m_profiles, m_roles, m_applications, m_profilesPath, m_rolesPath,
+                                         m_applicationsPath, m_export, m_import})
         m_resizer.Add(control, Resizer::AnchorLeft | Resizer::AnchorTop);
     m_resizer.Add(statusBox(), Resizer::AnchorAll);
 

@@ -146,8 +146,8 @@ bool SecurityExport::run(const ExportRequest& request)
     for (const FlatFile& file : flatFiles) {
         if (!file.chosen)
             continue;
-        const Outcome outcome = ExportTable(QString::fromLatin1(file.table), file.path,
-                                            QString::fromLatin1(file.pathMessage));
+        const Outcome outcome =
+            ExportTable(QString::fromLatin1(file.table), file.path, QString::fromLatin1(file.pathMessage));
         if (outcome == Outcome::Exported) {
             m_status.showStatus(QString::fromLatin1(texts::kExported));
             continue;

@@ -28,7 +28,8 @@ struct ExportRequest
 class SecurityExport
 {
 public:
-    SecurityExport(SecurityConnector& connector, platform::StatusSink& status, platform::ProgressSink& progress)
+    SecurityExport(SecurityConnector& connector, platform::StatusSink& status,
+                   platform::ProgressSink& progress)
         : m_connector(connector), m_status(status), m_progress(progress)
     {
     }

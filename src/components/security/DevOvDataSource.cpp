@@ -23,7 +23,7 @@ QString sqliteUri(const QString& path, DevOvDataSource::Missing missing)
 {
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     url.setQuery(missing == DevOvDataSource::Missing::Create ? QStringLiteral("mode=rwc")
-                                                              : QStringLiteral("mode=rw"));
+                                                             : QStringLiteral("mode=rw"));
     return url.toString(QUrl::FullyEncoded);
 }
 
@@ -75,7 +75,8 @@ bool DevOvDataSource::open(platform::SqlConnection& connection, QString& error, 
         target.kind = SqlDialect::Kind::PostgreSQL;
         target.options = {m_settings.dataSource};
         if (!connection.open(target)) {
-            error = QStringLiteral("Cannot connect to the PostgreSQL security database: %1").arg(connection.lastError());
+            error = QStringLiteral("Cannot connect to the PostgreSQL security database: %1")
+                        .arg(connection.lastError());
             return false;
         }
         kind = QString::fromLatin1(kKindPostgreSQL);
@@ -86,7 +87,8 @@ bool DevOvDataSource::open(platform::SqlConnection& connection, QString& error, 
         target.kind = SqlDialect::Kind::Odbc;
         target.databaseName = m_settings.dataSource;
         if (!connection.open(target)) {
-            error = QStringLiteral("Cannot connect to the ODBC security database: %1").arg(connection.lastError());
+            error = QStringLiteral("Cannot connect to the ODBC security database: %1")
+                        .arg(connection.lastError());
             return false;
         }
         kind = kindOfOdbcProduct(odbcProductName(connection.database()));

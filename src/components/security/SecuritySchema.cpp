@@ -132,7 +132,8 @@ QString createStatement(const Table& table, const QString& kind, bool standard,
                          .arg(QString::fromLatin1(constraint.name), QString::fromLatin1(constraint.kind),
                               QString::fromLatin1(constraint.columns));
     }
-    return QStringLiteral("CREATE TABLE %1 (%2)").arg(qualifiedName(table.name, kind), parts.join(QStringLiteral(", ")));
+    return QStringLiteral("CREATE TABLE %1 (%2)")
+        .arg(qualifiedName(table.name, kind), parts.join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -151,7 +152,8 @@ bool SecuritySchema::create(platform::SqlConnection& connection, const QString& 
     // Asked one by one before the transaction, since a failed statement ends a PostgreSQL one.
     QStringList existing;
     for (const Table& table : kTables) {
-        if (connection.exec(QStringLiteral("SELECT 1 FROM %1 WHERE 1 = 0").arg(qualifiedName(table.name, kind))))
+        if (connection.exec(
+                QStringLiteral("SELECT 1 FROM %1 WHERE 1 = 0").arg(qualifiedName(table.name, kind))))
             existing << QString::fromLatin1(table.name);
     }
     if (!existing.isEmpty()) {
@@ -166,14 +168,16 @@ bool SecuritySchema::create(platform::SqlConnection& connection, const QString& 
         return false;
     }
     if (kind == QLatin1String(kKindOracle) && connection.dialect().kind() == SqlDialect::Kind::PostgreSQL &&
-        !connection.exec(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QLatin1String(kOracleSchema)))) {
-        error = QStringLiteral("Cannot create the schema %1: %2").arg(QLatin1String(kOracleSchema), connection.lastError());
+        !connection.exec(
+            QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QLatin1String(kOracleSchema)))) {
+        error = QStringLiteral("Cannot create the schema %1: %2")
+                    .arg(QLatin1String(kOracleSchema), connection.lastError());
         return false;
     }
     for (const Table& table : kTables) {
         if (!connection.exec(createStatement(table, kind, standard, constraints))) {
-            error = QStringLiteral("Cannot create the table %1: %2").arg(QString::fromLatin1(table.name),
-                                                                        connection.lastError());
+            error = QStringLiteral("Cannot create the table %1: %2")
+                        .arg(QString::fromLatin1(table.name), connection.lastError());
             return false;
         }
     }

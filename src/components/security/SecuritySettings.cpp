@@ -57,8 +57,8 @@ bool SecuritySettings::read(const Registry& registry, SecuritySettings& settings
     settings = SecuritySettings();
     settings.dataSource = defaultDatabaseFile();
     RegistryKey key;
-    if (RegistryKey::open(registry, RegRoot::LocalMachine, kSettingsKey, RegAccess::Read, RegView::Native, key) !=
-        RegStatus::Ok)
+    if (RegistryKey::open(registry, RegRoot::LocalMachine, kSettingsKey, RegAccess::Read, RegView::Native,
+                          key) != RegStatus::Ok)
         return true;
     const auto text = [&key](const QString& name) {
         QString value;
@@ -86,8 +86,8 @@ bool SecuritySettings::read(const Registry& registry, SecuritySettings& settings
 bool SecuritySettings::write(const Registry& registry, const SecuritySettings& settings, QString& error)
 {
     RegistryKey key;
-    RegStatus status =
-        RegistryKey::create(registry, RegRoot::LocalMachine, kSettingsKey, RegAccess::All, RegView::Native, key);
+    RegStatus status = RegistryKey::create(registry, RegRoot::LocalMachine, kSettingsKey, RegAccess::All,
+                                           RegView::Native, key);
     if (status == RegStatus::Ok)
         status = key.setString(kProviderValue, providerName(settings.provider));
     if (status == RegStatus::Ok)
@@ -102,7 +102,8 @@ bool SecuritySettings::write(const Registry& registry, const SecuritySettings& s
         }
     }
     if (status != RegStatus::Ok) {
-        error = QStringLiteral("Cannot write HKEY_LOCAL_MACHINE\\%1: %2").arg(kSettingsKey, regStatusText(status));
+        error = QStringLiteral("Cannot write HKEY_LOCAL_MACHINE\\%1: %2")
+                    .arg(kSettingsKey, regStatusText(status));
         return false;
     }
     return true;

@@ -1,10 +1,10 @@
-#include "components/security/DatabaseKind.h"
 #include "components/security/DevOvDataSource.h"
-#include "components/security/SecuritySchema.h"
-#include "platform/RegistryKey.h"
 #include "PrintQString.h"
 #include "SecurityTestDatabase.h"
 #include "TempQelHome.h"
+#include "components/security/DatabaseKind.h"
+#include "components/security/SecuritySchema.h"
+#include "platform/RegistryKey.h"
 
 #include <QFile>
 
@@ -87,11 +87,12 @@ TEST(DevOvDataSourceTest, SettingsRoundTripAndAnEmptyKindIsRemoved)
 TEST(DatabaseKindTest, OdbcProductNames)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"Oracle", "ORACLE"},         {"ACCESS", "MSACCESS"},   {"Microsoft SQL Server", "SQLSERVER"},
-        {"PostgreSQL", "POSTGRESQL"}, {"SQLite", "SQLITE"},     {"MySQL", "MYSQL"},
+        {"Oracle", "ORACLE"},         {"ACCESS", "MSACCESS"}, {"Microsoft SQL Server", "SQLSERVER"},
+        {"PostgreSQL", "POSTGRESQL"}, {"SQLite", "SQLITE"},   {"MySQL", "MYSQL"},
     };
     for (const auto& [product, kind] : cases)
-        EXPECT_EQ(securitydb::kindOfOdbcProduct(QString::fromLatin1(product)), QString::fromLatin1(kind)) << product;
+        EXPECT_EQ(securitydb::kindOfOdbcProduct(QString::fromLatin1(product)), QString::fromLatin1(kind))
+            << product;
 }
 
 class DevOvBackendTest : public testing::TestWithParam<SecurityBackend>
@@ -136,11 +137,13 @@ TEST_P(DevOvBackendTest, SchemaIsMadeOnceAndHoldsItsConstraints)
                                                     securitydb::SecuritySchema::Constraints::With, error));
     EXPECT_TRUE(error.contains(QStringLiteral("KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ KVTGlobal")))
         << error.toStdString();
-    EXPECT_FALSE(connection.exec(QStringLiteral("INSERT INTO KVTROLE (\"RoleID\", \"RoleName\") VALUES (?, ?)"),
-                                 {QStringLiteral("R2"), QStringLiteral("Operator")}))
+    EXPECT_FALSE(
+        connection.exec(QStringLiteral("INSERT INTO KVTROLE (\"RoleID\", \"RoleName\") VALUES (?, ?)"),
+                        {QStringLiteral("R2"), QStringLiteral("Operator")}))
         << "role names are unique";
-    EXPECT_FALSE(connection.exec(QStringLiteral("INSERT INTO KVTROLE (\"RoleID\", \"RoleName\") VALUES (?, ?)"),
-                                 {QStringLiteral("R1"), QStringLiteral("Other")}))
+    EXPECT_FALSE(
+        connection.exec(QStringLiteral("INSERT INTO KVTROLE (\"RoleID\", \"RoleName\") VALUES (?, ?)"),
+                        {QStringLiteral("R1"), QStringLiteral("Other")}))
         << "RoleID is the primary key";
 }
 

@@ -136,8 +136,9 @@ SecurityTestDatabase::SecurityTestDatabase(SecurityBackend backend, const QStrin
         EXPECT_TRUE(component.open(connection, error, securitydb::DevOvDataSource::Missing::Create))
             << error.toStdString();
         EXPECT_TRUE(securitydb::SecuritySchema::create(connection, kind,
-                                                       constraints ? securitydb::SecuritySchema::Constraints::With
-                                                                   : securitydb::SecuritySchema::Constraints::Without,
+                                                       constraints
+                                                           ? securitydb::SecuritySchema::Constraints::With
+                                                           : securitydb::SecuritySchema::Constraints::Without,
                                                        error))
             << error.toStdString();
     }
@@ -193,7 +194,8 @@ void SecurityTestDatabase::exec(const QString& sql, const QVariantList& binds)
     platform::SqlConnection connection(QStringLiteral("test-exec"));
     QString error;
     ASSERT_TRUE(component.open(connection, error)) << error.toStdString();
-    EXPECT_TRUE(connection.exec(sql, binds)) << sql.toStdString() << ": " << connection.lastError().toStdString();
+    EXPECT_TRUE(connection.exec(sql, binds))
+        << sql.toStdString() << ": " << connection.lastError().toStdString();
 }
 
 } // namespace qel::test

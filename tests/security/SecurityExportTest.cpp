@@ -1,0 +1,326 @@
+#include "security/SecurityExport.h"
+#include "PrintQString.h"
+#include "RecordingStatus.h"
+#include "SecurityTestDatabase.h"
+#include "TempQelHome.h"
+#include "security/TransferTable.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+using namespace qel::security;
+using test::SecurityBackend;
+
+namespace {
+
+const QString kExported = QStringLiteral("Exported Successfully");
+const QString kConnectFailed = QStringLiteral("Error: Failed to connect to the database.");
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+TransferTable readFile(const QString& path)
+{
+    XmlDoc document(QString{});
+    QString error;
+    EXPECT_TRUE(document.Load(path, error)) << path.toStdString() << ": " << error.toStdString();
+    return TransferTable::read(document);
+}
+
+QString field(const QList<TransferField>& row, const QString& name)
+{
+    for (const TransferField& entry : row) {
+        if (entry.name == name)
+            return entry.value;
+    }
+    ADD_FAILURE() << "no field " << name.toStdString();
+    return QString();
+}
+
+class SecurityExportTest : public testing::TestWithParam<SecurityBackend>
+{
+protected:
+    void SetUp() override
+    {
+        if (const std::optional<QString> reason = test::SecurityTestDatabase::unavailable(GetParam()))
+            GTEST_SKIP() << reason->toStdString();
+        m_database = std::make_unique<test::SecurityTestDatabase>(GetParam(), kind());
+        m_request.rolesPath = m_home.filePath(QStringLiteral("KVTROLE.XML"));
+        m_request.profilesPath = m_home.filePath(QStringLiteral("WYDPROFILES.XML"));
+        m_request.applicationsPath = m_home.filePath(QStringLiteral("KVTAPPL.XML"));
+    }
+
+    virtual QString kind() const { return QString(); }
+
+    bool runExport()
+    {
+        platform::NoProgress progress;
+        return SecurityExport(m_connector, m_status, progress).run(m_request);
+    }
+
+    void addRole(const QString& id, const QVariant& name, const QVariant& description = QVariant())
+    {
+        m_database->exec(
+            QStringLiteral("INSERT INTO %1 (\"RoleID\", \"RoleName\", \"RoleDesc\", \"CREATETIME\") "
+                           "VALUES (?, ?, ?, '2003-07-04 09:05:00')")
+                .arg(m_prefix + QStringLiteral("KVTROLE")),
+            {id, name, description});
+    }
+
+    bool isSQLiteNative() const { return GetParam() == SecurityBackend::SQLite; }
+
+    test::TempQelHome m_home;
+    std::unique_ptr<test::SecurityTestDatabase> m_database;
+    SecurityConnector m_connector{platform::Registry::machine()};
+    test::RecordingStatus m_status;
+    ExportRequest m_request;
+    QString m_prefix;
+};
+
+TEST_P(SecurityExportTest, RolesAndProfilesAreWrittenAsTheTablesHoldThem)
+{
+    addRole(QStringLiteral("R1"), QStringLiteral("Operator"), QStringLiteral("Runs the plant"));
+    addRole(QStringLiteral("R2"), QStringLiteral("Engineer"));
+    m_database->exec(
+        QStringLiteral("INSERT INTO WYDPROFILES (\"GROUPNAME\", \"USEQ\", \"QNAME\") VALUES (?, ?, ?)"),
+        {QStringLiteral("Operators"), 42, QStringLiteral("Area")});
+
+    ASSERT_TRUE(runExport()) << m_status.messages.join(u'|').toStdString();
+    EXPECT_EQ(m_status.messages, QStringList(3, kExported));
+
+    const TransferTable roles = readFile(m_request.rolesPath);
+    EXPECT_EQ(roles.name, QStringLiteral("KVTROLE"));
+    ASSERT_EQ(roles.rows.size(), 2);
+    QStringList columns;
+    for (const TransferField& entry : roles.rows.at(0))
+        columns << entry.name;
+    EXPECT_EQ(columns,
+              (QStringList{QStringLiteral("RoleID"), QStringLiteral("RoleName"), QStringLiteral("RoleDesc"),
+                           QStringLiteral("CREATETIME"), QStringLiteral("MODIFYTIME")}));
+    EXPECT_EQ(field(roles.rows.at(0), QStringLiteral("RoleName")), QStringLiteral("Operator"));
+    EXPECT_EQ(field(roles.rows.at(0), QStringLiteral("RoleDesc")), QStringLiteral("Runs the plant"));
+    EXPECT_EQ(field(roles.rows.at(1), QStringLiteral("RoleDesc")), QString()) << "NULL is an empty element";
+    // The date-time as stored: SQLite keeps the text, the others give a date-time written in ISO 8601.
+    EXPECT_EQ(field(roles.rows.at(0), QStringLiteral("CREATETIME")),
+              isSQLiteNative() ? QStringLiteral("2003-07-04 09:05:00")
+                               : QStringLiteral("2003-07-04T09:05:00"));
+
+    const TransferTable profiles = readFile(m_request.profilesPath);
+    ASSERT_EQ(profiles.rows.size(), 1);
+    EXPECT_EQ(field(profiles.rows.at(0), QStringLiteral("USEQ")), QStringLiteral("42"));
+}
+
+// Numbers are written with '.' whatever the user's locale.
+TEST_P(SecurityExportTest, NumbersDoNotFollowTheLocale)
+{
+    m_database->exec(QStringLiteral("ALTER TABLE WYDPROFILES ADD \"Weight\" DOUBLE PRECISION"));
+    m_database->exec(
+        QStringLiteral("INSERT INTO WYDPROFILES (\"GROUPNAME\", \"Weight\") VALUES ('G', 1234.5)"));
+    m_request.roles = m_request.applications = false;
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const bool exported = runExport();
+    QLocale::setDefault(previous);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(field(readFile(m_request.profilesPath).rows.value(0), QStringLiteral("Weight")),
+              QStringLiteral("1234.5"));
+}
+
+TEST_P(SecurityExportTest, AnEmptyTableGivesTheEmptyDocumentElement)
+{
+    m_request.profiles = m_request.applications = false;
+    ASSERT_TRUE(runExport());
+    EXPECT_EQ(fileBytes(m_request.rolesPath), QByteArray("<KVTROLE/>"));
+}
+
+TEST_P(SecurityExportTest, ApplicationsCarryTheirGroupsAndObjects)
+{
+    QString definition;
+    while (definition.size() < 64 * 1024)
+        definition += QStringLiteral("<step a=\"1\">\r\n\tZürich &amp; Łódź</step> ");
+    m_database->exec(
+        QStringLiteral("INSERT INTO KVTAPPL (\"ApplID\", \"ApplName\", \"ApplDefinition\") VALUES "
+                       "(1, 'Historian', ?)"),
+        {definition});
+    m_database->exec(QStringLiteral("INSERT INTO KVTAPPL (\"ApplID\", \"ApplName\") VALUES (2, 'Empty')"));
+    m_database->exec(QStringLiteral("INSERT INTO SECGROUP (\"GroupID\", \"ApplID\", \"GroupName\") VALUES "
+                                    "(10, 1, 'Readers'), (11, 1, 'Writers'), (12, 3, 'Orphans')"));
+    m_database->exec(QStringLiteral("INSERT INTO SECOBJ (\"ApplID\", \"GroupID\", \"SecObjName\") VALUES "
+                                    "(1, 11, 'Tag.A'), (1, 10, 'Tag.B'), (1, 11, 'Tag.C')"));
+    m_request.roles = m_request.profiles = false;
+    ASSERT_TRUE(runExport()) << m_status.messages.join(u'|').toStdString();
+    EXPECT_EQ(m_status.messages, QStringList{kExported});
+
+    XmlDoc document(QString{});
+    QString error;
+    ASSERT_TRUE(document.Load(m_request.applicationsPath, error));
+    XmlNode root = document.Root();
+    XmlNode application;
+    ASSERT_TRUE(root.NextChild(true, application));
+    EXPECT_EQ(application.Name(), QStringLiteral("KVTAPPL.0"));
+    EXPECT_EQ(application.ChildText(QStringLiteral("ApplDefinition")), definition);
+    XmlNode groups = application.FindChild(QStringLiteral("SECGROUP"));
+    QStringList nested;
+    XmlNode group;
+    while (groups.NextChild(true, group)) {
+        nested << group.Name();
+        XmlNode objects = group.FindChild(QStringLiteral("SECOBJ"));
+        XmlNode object;
+        while (objects.NextChild(true, object))
+            nested << object.Name();
+    }
+    EXPECT_EQ(nested, (QStringList{QStringLiteral("SECGROUP.0"), QStringLiteral("SECOBJ.1"),
+                                   QStringLiteral("SECGROUP.1"), QStringLiteral("SECOBJ.0"),
+                                   QStringLiteral("SECOBJ.2")}));
+
+    ASSERT_TRUE(root.NextChild(true, application));
+    EXPECT_EQ(application.Name(), QStringLiteral("KVTAPPL.1"));
+    EXPECT_TRUE(application.FindChild(QStringLiteral("SECGROUP")).isLeaf()) << "an empty container";
+    EXPECT_FALSE(root.NextChild(true, application));
+}
+
+// Values read from the database come back from the file exactly.
+TEST_P(SecurityExportTest, HostileValuesRoundTripFromTheDatabase)
+{
+    const QStringList values{QStringLiteral(" "),         QStringLiteral("  padded  "),
+                             QStringLiteral("\t"),        QStringLiteral("line\r\nbreak\r\n"),
+                             QStringLiteral("\"'<&>]]>"), QStringLiteral("Zürich – 東京 😀"),
+                             QString(2000, u'x')};
+    for (qsizetype i = 0; i < values.size(); ++i)
+        addRole(QStringLiteral("R%1").arg(i), QStringLiteral("Role %1").arg(i), values.at(i));
+    m_request.profiles = m_request.applications = false;
+    ASSERT_TRUE(runExport());
+    const TransferTable roles = readFile(m_request.rolesPath);
+    ASSERT_EQ(roles.rows.size(), values.size());
+    for (qsizetype i = 0; i < values.size(); ++i)
+        EXPECT_EQ(field(roles.rows.at(i), QStringLiteral("RoleDesc")), values.at(i)) << i;
+}
+
+// A value XML cannot hold fails that table alone, names where it is, and leaves the old file.
+TEST_P(SecurityExportTest, AControlCharacterFailsTheTableAndKeepsTheOldFile)
+{
+    addRole(QStringLiteral("R1"), QStringLiteral("Fine"));
+    addRole(QStringLiteral("R2"), QStringLiteral("Bell"), QStringLiteral("ring\x07"));
+    m_home.writeFile(QStringLiteral("KVTROLE.XML"), "old roles");
+    m_request.applications = false;
+    EXPECT_FALSE(runExport());
+    ASSERT_EQ(m_status.messages.size(), 2);
+    EXPECT_EQ(
+        m_status.messages.at(0),
+        QStringLiteral("Export Failed\nTable KVTROLE, row 1, column RoleDesc holds a character that an XML "
+                       "file cannot carry (U+0007)."));
+    EXPECT_EQ(m_status.messages.at(1), kExported) << "the profiles still go";
+    EXPECT_EQ(fileBytes(m_request.rolesPath), QByteArray("old roles"));
+}
+
+TEST_P(SecurityExportTest, NoBoxCheckedDoesNothing)
+{
+    m_request.roles = m_request.profiles = m_request.applications = false;
+    EXPECT_TRUE(runExport());
+    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_TRUE(QDir(m_home.path()).entryList({QStringLiteral("*.XML")}).isEmpty());
+}
+
+TEST_P(SecurityExportTest, ApplicationsFileInAMissingFolder)
+{
+    m_request.roles = m_request.profiles = false;
+    m_request.applicationsPath = m_home.filePath(QStringLiteral("missing/KVTAPPL.XML"));
+    EXPECT_FALSE(runExport());
+    EXPECT_EQ(m_status.last(),
+              QStringLiteral("Export Failed: Pls check the FilePath for Transfer APPLICATION"));
+}
+
+TEST_P(SecurityExportTest, RolesFileInAMissingFolderThenProfilesGoOn)
+{
+    m_request.applications = false;
+    m_request.rolesPath = m_home.filePath(QStringLiteral("missing/KVTROLE.XML"));
+    EXPECT_FALSE(runExport());
+    EXPECT_EQ(
+        m_status.messages,
+        (QStringList{QStringLiteral("Export Failed: Pls check the FilePath for Transfer ROLES"), kExported}));
+}
+
+// A table that cannot be read ends the roles and profiles steps; the applications still go.
+TEST_P(SecurityExportTest, AnUnreadableRolesTableSkipsTheProfiles)
+{
+    m_database->exec(QStringLiteral("DROP TABLE KVTROLE"));
+    EXPECT_FALSE(runExport());
+    ASSERT_EQ(m_status.messages.size(), 2);
+    EXPECT_TRUE(
+        m_status.messages.at(0).startsWith(QStringLiteral("Export Failed\nTable KVTROLE cannot be read")))
+        << m_status.messages.at(0).toStdString();
+    EXPECT_EQ(m_status.messages.at(1), kExported);
+    EXPECT_FALSE(QFile::exists(m_request.profilesPath));
+}
+
+// A failed connection reports the fixed message, writes nothing, and leaves the last kind.
+TEST_P(SecurityExportTest, AFailedConnectionKeepsTheLastKind)
+{
+    ASSERT_TRUE(runExport());
+    const QString kind = m_connector.dbKind();
+    EXPECT_FALSE(kind.isEmpty());
+    m_home.writeFile(QStringLiteral("KVTAPPL.XML"), "old applications");
+
+    m_database->configureUnreachable();
+    m_status.messages.clear();
+    EXPECT_FALSE(runExport());
+    EXPECT_EQ(m_status.messages, QStringList(5, kConnectFailed))
+        << "roles, profiles and the three application tables";
+    EXPECT_EQ(m_connector.dbKind(), kind);
+    EXPECT_EQ(fileBytes(m_request.applicationsPath), QByteArray("old applications"));
+}
+
+// Only "ORACLE" itself qualifies table names; "Oracle" reads them unqualified.
+TEST_P(SecurityExportTest, OracleInAnotherCaseIsTheDefaultDialect)
+{
+    addRole(QStringLiteral("R1"), QStringLiteral("Operator"));
+    m_database->configure(QStringLiteral("Oracle"));
+    m_request.profiles = m_request.applications = false;
+    ASSERT_TRUE(runExport()) << m_status.last().toStdString();
+    EXPECT_EQ(m_connector.dbKind(), QStringLiteral("Oracle"));
+    EXPECT_EQ(readFile(m_request.rolesPath).rows.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SecurityExportTest,
+                         testing::Values(SecurityBackend::SQLite, SecurityBackend::PostgreSQL,
+                                         SecurityBackend::OdbcSQLite, SecurityBackend::OdbcPostgreSQL),
+                         [](const testing::TestParamInfo<SecurityBackend>& info) {
+                             return std::string(test::backendName(info.param));
+                         });
+
+// The kind "ORACLE" on PostgreSQL: the tables are read from the schema devov as DEVOV.KVTROLE, the
+// files still name KVTROLE.
+class OracleExportTest : public SecurityExportTest
+{
+protected:
+    QString kind() const override { return QStringLiteral("ORACLE"); }
+};
+
+TEST_P(OracleExportTest, TablesAreReadWithTheDevovPrefix)
+{
+    m_prefix = QStringLiteral("DEVOV.");
+    addRole(QStringLiteral("R1"), QStringLiteral("Operator"));
+    m_database->exec(
+        QStringLiteral("INSERT INTO DEVOV.KVTAPPL (\"ApplID\", \"ApplName\") VALUES (1, 'Historian')"));
+    ASSERT_TRUE(runExport()) << m_status.messages.join(u'|').toStdString();
+    EXPECT_EQ(m_connector.dbKind(), QStringLiteral("ORACLE"));
+    const TransferTable roles = readFile(m_request.rolesPath);
+    EXPECT_EQ(roles.name, QStringLiteral("KVTROLE"));
+    EXPECT_EQ(roles.rows.size(), 1);
+    EXPECT_EQ(readFile(m_request.applicationsPath).name, QStringLiteral("KVTAPPL"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, OracleExportTest,
+                         testing::Values(SecurityBackend::PostgreSQL, SecurityBackend::OdbcPostgreSQL),
+                         [](const testing::TestParamInfo<SecurityBackend>& info) {
+                             return std::string(test::backendName(info.param));
+                         });
+
+} // namespace
