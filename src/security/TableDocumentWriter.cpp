@@ -30,6 +30,9 @@ bool TableDocumentWriter::setColumns(const QStringList& columns, QString& detail
         }
     }
     m_columns = columns;
+    m_utf8Columns.clear();
+    for (const QString& column : columns)
+        m_utf8Columns << column.toUtf8();
     return true;
 }
 
@@ -51,7 +54,7 @@ bool TableDocumentWriter::appendRow(const QList<QVariant>& values, QString& deta
             detail = QString::fromLatin1(texts::kNotXmlValue).arg(m_table).arg(m_position).arg(column, code);
             return false;
         }
-        row.AppendTextElement(column, *text);
+        row.AppendTextElement(m_utf8Columns.at(i), *text);
     }
     ++m_position;
     return true;

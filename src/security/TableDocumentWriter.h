@@ -30,6 +30,7 @@ private:
     XmlNode m_root;
     QString m_table;
     QStringList m_columns;
+    QList<QByteArray> m_utf8Columns;
     qint64 m_position = 0;
 };
 

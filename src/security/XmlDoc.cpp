@@ -10,13 +10,14 @@ namespace qel::security {
 
 namespace {
 
-// Collects the serialiser's output. A carriage return can only stand in a value here (names hold
-// none and the layout adds no line breaks), and XML's line-end rule would read it back as a line
-// feed, so it is written as a character reference.
+// Passes the serialiser's output on, to a device in chunks or into bytes. A carriage return can
+// only stand in a value here (names hold none and the layout adds no line breaks), and XML's line-end
+// rule would read it back as a line feed, so it is written as a character reference.
 class EscapingWriter final : public pugi::xml_writer
 {
 public:
-    explicit EscapingWriter(QByteArray& out) : m_out(out) {}
+    explicit EscapingWriter(QByteArray& bytes) : m_out(bytes) {}
+    explicit EscapingWriter(QIODevice& device) : m_out(m_buffer), m_device(&device) {}
 
     void write(const void* data, size_t size) override
     {
@@ -31,10 +32,33 @@ public:
             m_out.append("&#13;");
             bytes = found + 1;
         }
+        if (m_device != nullptr && m_buffer.size() >= kChunk)
+            flush();
+    }
+
+    // Whether everything reached the device.
+    bool finish()
+    {
+        if (m_device != nullptr)
+            flush();
+        return m_written;
     }
 
 private:
+    static constexpr qsizetype kChunk = 1 << 20;
+
+    void flush()
+    {
+        // A short write (a full disk) must not be taken for a whole file.
+        if (m_written && m_device->write(m_buffer) != m_buffer.size())
+            m_written = false;
+        m_buffer.clear();
+    }
+
+    QByteArray m_buffer;
     QByteArray& m_out;
+    QIODevice* m_device = nullptr;
+    bool m_written = true;
 };
 
 // Keep a value of only blanks, tabs or line ends as it is; no declarations or comments as nodes.
@@ -72,11 +96,15 @@ QByteArray XmlDoc::toBytes() const
 
 bool XmlDoc::Save(const QString& path, QString& error) const
 {
-    const QByteArray bytes = toBytes();
     platform::AtomicFile file(path);
-    // A short write (a full disk) must not be taken for a whole file.
-    if (!file.open() || file.device()->write(bytes) != bytes.size() || !file.commit()) {
+    if (!file.open()) {
         error = file.errorString();
+        return false;
+    }
+    EscapingWriter writer(*file.device());
+    m_document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
+    if (!writer.finish() || !file.commit()) {
+        error = file.errorString().isEmpty() ? QStringLiteral("cannot write the whole file") : file.errorString();
         return false;
     }
     return true;

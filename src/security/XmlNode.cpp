@@ -14,11 +14,6 @@ bool isTextNode(pugi::xml_node node)
     return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
 }
 
-bool startsWithDigit(const QString& name)
-{
-    return !name.isEmpty() && name.front() >= u'0' && name.front() <= u'9';
-}
-
 } // namespace
 
 bool XmlNode::isLeaf() const
@@ -43,9 +38,14 @@ XmlNode XmlNode::AppendElement(const QString& name)
 
 bool XmlNode::AppendTextElement(const QString& name, const QString& value)
 {
-    if (startsWithDigit(name))
+    return AppendTextElement(name.toUtf8(), value);
+}
+
+bool XmlNode::AppendTextElement(const QByteArray& utf8Name, const QString& value)
+{
+    if (!utf8Name.isEmpty() && utf8Name.front() >= '0' && utf8Name.front() <= '9')
         return false;
-    pugi::xml_node element = m_node.append_child(name.toUtf8().constData());
+    pugi::xml_node element = m_node.append_child(utf8Name.constData());
     return element.append_child(pugi::node_pcdata).set_value(value.toUtf8().constData());
 }
 

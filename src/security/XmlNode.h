@@ -27,6 +27,8 @@ public:
     // Appends an element whose only child is a text node holding `value`. A name that begins with a
     // decimal digit is not an XML name: nothing is appended and the answer is false.
     bool AppendTextElement(const QString& name, const QString& value);
+    // The same with the name in UTF-8, for writers that append many rows of the same columns.
+    bool AppendTextElement(const QByteArray& utf8Name, const QString& value);
 
     // The next child (with `skipLeaves`, the next one that is not a leaf); at the end the cursor
     // starts over and the answer is false. Children appended meanwhile are visited too.

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Times `qeladmin sec export` of a large security database (100,000 roles; 1,000 applications with
+# 10 groups of 10 objects each) on SQLite and on PostgreSQL, against dumping the same tables as CSV
+# with `sqlite3 -csv` and `psql -c "\copy ... to ... csv"`. Prints figures and ends with
+#   RATIO sec_export_sqlite <ours / sqlite3>
+#   RATIO sec_export_postgres <ours / psql>
+# It never passes or fails on them. Starts a throwaway PostgreSQL server unless QEL_TEST_PG=1.
+#
+#   bash bench/security_transfer.sh                   # uses build/src/admin/qeladmin
+#   BUILD=build-rel ROLES=10000 APPS=100 bash bench/security_transfer.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [[ ${QEL_TEST_PG:-} != 1 ]]; then
+    exec bash scripts/with-postgres.sh bash "$0" "$@"
+fi
+
+BUILD=${BUILD:-build}
+QELADMIN=${QELADMIN:-$BUILD/src/admin/qeladmin}
+ROLES=${ROLES:-100000}
+APPS=${APPS:-1000}
+if [[ ! -x $QELADMIN ]]; then
+    echo "security_transfer.sh: $QELADMIN not found; build it first (cmake --build $BUILD)" >&2
+    exit 1
+fi
+QELADMIN=$(realpath "$QELADMIN")
+
+work=$(mktemp -d /tmp/security_bench.XXXXXX)
+trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
+export QEL_HOME=$work/home
+mkdir -p "$QEL_HOME"
+
+# The rows, in SQL that SQLite and PostgreSQL both take (a recursive count).
+fill_sql() {
+    cat <<SQL
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $ROLES - 1)
+INSERT INTO KVTROLE ("RoleID", "RoleName", "RoleDesc") SELECT 'R' || i, 'Role ' || i, 'Role number ' || i || ' of the plant' FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $APPS - 1)
+INSERT INTO KVTAPPL ("ApplID", "ApplName", "ApplDesc") SELECT i, 'Application ' || i, 'Application number ' || i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $APPS * 10 - 1)
+INSERT INTO SECGROUP ("GroupID", "ApplID", "GroupName") SELECT i, i / 10, 'Group ' || i FROM n;
+WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < $APPS * 100 - 1)
+INSERT INTO SECOBJ ("ApplID", "GroupID", "SecObjName") SELECT i / 100, i / 10, 'Object.' || i FROM n;
+SQL
+}
+
+seconds() { date +%s.%N; }
+elapsed() { python3 -c "print(f'{$2 - $1:.3f}')"; }
+ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
+
+run_ours() { # folder
+    mkdir -p "$1" && cd "$1"
+    local start end
+    start=$(seconds)
+    "$QELADMIN" sec export
+    end=$(seconds)
+    cd - >/dev/null
+    elapsed "$start" "$end"
+}
+
+# SQLite
+"$QELADMIN" sec use --provider SQLite --data-source "$work/devov.db"
+"$QELADMIN" sec init
+fill_sql | sqlite3 "$work/devov.db"
+ours_sqlite=$(run_ours "$work/out_sqlite")
+start=$(seconds)
+for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
+    sqlite3 -csv "$work/devov.db" "SELECT * FROM $table" >"$work/out_sqlite/$table.csv"
+done
+peer_sqlite=$(elapsed "$start" "$(seconds)")
+
+# PostgreSQL
+psql -q -c "CREATE DATABASE security_bench"
+conninfo="host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_bench"
+"$QELADMIN" sec use --provider PostgreSQL --data-source "$conninfo"
+"$QELADMIN" sec init
+fill_sql | psql -q "$conninfo"
+ours_postgres=$(run_ours "$work/out_postgres")
+start=$(seconds)
+for table in kvtrole wydprofiles kvtappl secgroup secobj; do
+    psql -q "$conninfo" -c "\\copy $table to '$work/out_postgres/$table.csv' csv"
+done
+peer_postgres=$(elapsed "$start" "$(seconds)")
+
+sizes() { du -ch "$1"/*.XML | tail -n1 | cut -f1; }
+echo "roles: $ROLES, applications: $APPS (x10 groups x10 objects)"
+echo "SQLite:     qeladmin sec export ${ours_sqlite}s ($(sizes "$work/out_sqlite")), sqlite3 -csv ${peer_sqlite}s"
+echo "PostgreSQL: qeladmin sec export ${ours_postgres}s ($(sizes "$work/out_postgres")), psql \\copy ${peer_postgres}s"
+echo "RATIO sec_export_sqlite $(ratio "$ours_sqlite" "$peer_sqlite")"
+echo "RATIO sec_export_postgres $(ratio "$ours_postgres" "$peer_postgres")"

@@ -1,0 +1,100 @@
+#include "components/security/SecuritySettings.h"
+#include "platform/Registry.h"
+#include "PrintQString.h"
+#include "TempQelHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+
+namespace {
+
+constexpr int kTimeoutMs = 30000;
+const QString kConnectFailed = QStringLiteral("Error: Failed to connect to the database.");
+
+struct Outcome
+{
+    int exitCode = -1;
+    QString err;
+};
+
+class SecCommandTest : public testing::Test
+{
+protected:
+    Outcome sec(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setWorkingDirectory(m_home.path());
+        process.start(QStringLiteral(QELADMIN_PATH), QStringList{QStringLiteral("sec")} + arguments);
+        EXPECT_TRUE(process.waitForFinished(kTimeoutMs));
+        return Outcome{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                       QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    QStringList files() const { return QDir(m_home.path()).entryList({QStringLiteral("*.XML"), QStringLiteral("*.xml")}); }
+
+    test::TempQelHome m_home;
+};
+
+TEST_F(SecCommandTest, UseWritesTheSettingsAndRefusesAnUnknownProvider)
+{
+    EXPECT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("Jet"),
+                   QStringLiteral("--data-source"), QStringLiteral("x")})
+                  .exitCode,
+              2);
+    EXPECT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("SQLite")}).exitCode, 2);
+    const QString file = m_home.filePath(QStringLiteral("sec.db"));
+    ASSERT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("postgresql"),
+                   QStringLiteral("--data-source"), QStringLiteral("dbname=security"), QStringLiteral("--kind"),
+                   QStringLiteral("ORACLE")})
+                  .exitCode,
+              0);
+    securitydb::SecuritySettings settings;
+    QString error;
+    ASSERT_TRUE(securitydb::SecuritySettings::read(platform::Registry::machine(), settings, error));
+    EXPECT_EQ(settings.provider, securitydb::SecuritySettings::Provider::PostgreSQL);
+    EXPECT_EQ(settings.dataSource, QStringLiteral("dbname=security"));
+    EXPECT_EQ(settings.kind, QStringLiteral("ORACLE"));
+}
+
+TEST_F(SecCommandTest, InitThenExportEndToEnd)
+{
+    const QString database = m_home.filePath(QStringLiteral("sec.db"));
+    ASSERT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("SQLite"),
+                   QStringLiteral("--data-source"), database})
+                  .exitCode,
+              0);
+
+    // Before init the file is missing: every table fails to connect, and nothing is created.
+    const Outcome missing = sec({QStringLiteral("export")});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_EQ(missing.err.count(kConnectFailed), 5) << missing.err.toStdString();
+    EXPECT_FALSE(QFile::exists(database));
+    EXPECT_TRUE(files().isEmpty());
+
+    EXPECT_EQ(sec({QStringLiteral("init")}).exitCode, 0);
+    const Outcome again = sec({QStringLiteral("init")});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("KVTROLE"))) << again.err.toStdString();
+
+    const Outcome all = sec({QStringLiteral("export")});
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    EXPECT_EQ(all.err, QStringLiteral("Exported Successfully\n").repeated(3));
+    EXPECT_EQ(files(), (QStringList{QStringLiteral("KVTAPPL.XML"), QStringLiteral("KVTROLE.XML"),
+                                    QStringLiteral("WYDPROFILES.XML")}));
+
+    const Outcome one = sec({QStringLiteral("export"), QStringLiteral("--roles"), QStringLiteral("roles.xml")});
+    EXPECT_EQ(one.exitCode, 0);
+    EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral("roles.xml"))));
+
+    const Outcome badPath = sec({QStringLiteral("export"), QStringLiteral("--applications"),
+                                 m_home.filePath(QStringLiteral("missing/KVTAPPL.XML"))});
+    EXPECT_EQ(badPath.exitCode, 1);
+    EXPECT_EQ(badPath.err, QStringLiteral("Export Failed: Pls check the FilePath for Transfer APPLICATION\n"));
+}
+
+} // namespace
