@@ -9,6 +9,10 @@
 int main(int argc, char** argv)
 {
     qel::platform::routeQtMessagesToDiagnostics();
+    // Without TZ the C library looks at /etc/localtime again for every local date-time, which is
+    // most of the time of an export of date-time columns; naming the same file keeps it read once.
+    if (!qEnvironmentVariableIsSet("TZ"))
+        qputenv("TZ", ":/etc/localtime");
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
