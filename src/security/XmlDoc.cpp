@@ -103,8 +103,12 @@ bool XmlDoc::Save(const QString& path, QString& error) const
     }
     EscapingWriter writer(*file.device());
     m_document->save(writer, "", kSaveOptions, pugi::encoding_utf8);
-    if (!writer.finish() || !file.commit()) {
-        error = file.errorString().isEmpty() ? QStringLiteral("cannot write the whole file") : file.errorString();
+    if (!writer.finish()) {
+        error = file.device()->errorString();
+        return false;
+    }
+    if (!file.commit()) {
+        error = file.errorString();
         return false;
     }
     return true;
