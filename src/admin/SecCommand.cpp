@@ -5,7 +5,9 @@
 #include "components/security/DevOvDataSource.h"
 #include "components/security/SecuritySchema.h"
 #include "components/security/SecuritySettings.h"
+#include "platform/Machine.h"
 #include "platform/ProgressSink.h"
+#include "platform/QelHome.h"
 #include "platform/Registry.h"
 #include "platform/SqlConnection.h"
 #include "platform/StatusSink.h"
@@ -37,7 +39,7 @@ public:
 
 int runInit(const ActionInvocation& run)
 {
-    securitydb::DevOvDataSource component(platform::Registry::machine());
+    securitydb::DevOvDataSource component(platform::Machine::at(platform::qelHome()));
     platform::SqlConnection connection(QStringLiteral("security"));
     QString error;
     if (!component.open(connection, error, securitydb::DevOvDataSource::Missing::Create))
@@ -80,7 +82,7 @@ int runExport(const ActionInvocation& run)
         request.profilesPath = run.value(kProfilesOption);
         request.applicationsPath = run.value(kApplicationsOption);
     }
-    security::SecurityConnector connector(platform::Registry::machine());
+    security::SecurityConnector connector(platform::Machine::at(platform::qelHome()));
     StderrSink status;
     platform::NoProgress progress;
     return security::SecurityExport(connector, status, progress).run(request) ? kExitOk : kExitFailed;

@@ -2,6 +2,7 @@
 
 #include "registry/CClientRegistry.h"
 #include "registry/CServerRegistry.h"
+#include "security/CDevOvTransfer.h"
 
 namespace qel::app {
 
@@ -11,6 +12,7 @@ std::unique_ptr<CResizablePropertySheet> buildMainSheet(const platform::Operatio
     auto sheet = std::make_unique<CResizablePropertySheet>();
     sheet->addPage(new registry::CClientRegistry(context, messages));
     sheet->addPage(new registry::CServerRegistry(context, messages));
+    sheet->addPage(new security::CDevOvTransfer(context));
     // The EO pages (generation, removal, library and TopLevel transfer, VB project) join here with
     // -E as their subsystems build them; this build has none yet.
     static_cast<void>(allOperations);

@@ -30,7 +30,7 @@ QRect rowRect(int row, int x, int width)
 } // namespace
 
 CDevOvTransfer::CDevOvTransfer(const platform::OperationContext& context, QWidget* parent)
-    : app::CStatusPage(Fields::StatusOnly, parent), m_connector(context.machine.registry)
+    : app::CStatusPage(Fields::StatusOnly, parent), m_connector(context.machine)
 {
     setWindowTitle(QString::fromLatin1(texts::kPageTitle));
     resize(kPageSize);

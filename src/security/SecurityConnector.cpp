@@ -15,7 +15,7 @@ constexpr char kOraclePrefix[] = "DEVOV.";
 
 bool SecurityConnector::ConnectSecurityDb(platform::SqlConnection& connection, QString& errorText)
 {
-    securitydb::DevOvDataSource component(m_registry);
+    securitydb::DevOvDataSource component(m_machine);
     QString reason;
     if (!component.open(connection, reason)) {
         qCWarning(lcSecurity).noquote() << reason;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Registry.h"
+#include "platform/Machine.h"
 #include "platform/SqlConnection.h"
 
 #include <QString>
@@ -13,7 +13,7 @@ namespace qel::security {
 class SecurityConnector
 {
 public:
-    explicit SecurityConnector(platform::Registry registry) : m_registry(std::move(registry)) {}
+    explicit SecurityConnector(platform::Machine machine) : m_machine(std::move(machine)) {}
 
     // Opens `connection` on the security database; false with the fixed connection message in
     // `errorText` (the reason goes to the qel.security log).
@@ -26,7 +26,7 @@ public:
     QString qualifiedTable(const QString& table) const;
 
 private:
-    platform::Registry m_registry;
+    platform::Machine m_machine;
     QString m_dataSource;
     QString m_dbKind;
 };

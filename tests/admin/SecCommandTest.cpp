@@ -1,7 +1,7 @@
-#include "components/security/SecuritySettings.h"
-#include "platform/Registry.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
+#include "components/security/SecuritySettings.h"
+#include "platform/Machine.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +35,10 @@ protected:
                        QString::fromUtf8(process.readAllStandardError())};
     }
 
-    QStringList files() const { return QDir(m_home.path()).entryList({QStringLiteral("*.XML"), QStringLiteral("*.xml")}); }
+    QStringList files() const
+    {
+        return QDir(m_home.path()).entryList({QStringLiteral("*.XML"), QStringLiteral("*.xml")});
+    }
 
     test::TempQelHome m_home;
 };
@@ -46,16 +49,17 @@ TEST_F(SecCommandTest, UseWritesTheSettingsAndRefusesAnUnknownProvider)
                    QStringLiteral("--data-source"), QStringLiteral("x")})
                   .exitCode,
               2);
-    EXPECT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("SQLite")}).exitCode, 2);
+    EXPECT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("SQLite")}).exitCode,
+              2);
     const QString file = m_home.filePath(QStringLiteral("sec.db"));
     ASSERT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("postgresql"),
-                   QStringLiteral("--data-source"), QStringLiteral("dbname=security"), QStringLiteral("--kind"),
-                   QStringLiteral("ORACLE")})
+                   QStringLiteral("--data-source"), QStringLiteral("dbname=security"),
+                   QStringLiteral("--kind"), QStringLiteral("ORACLE")})
                   .exitCode,
               0);
     securitydb::SecuritySettings settings;
     QString error;
-    ASSERT_TRUE(securitydb::SecuritySettings::read(platform::Registry::machine(), settings, error));
+    ASSERT_TRUE(securitydb::SecuritySettings::read(platform::Machine::at(m_home.path()), settings, error));
     EXPECT_EQ(settings.provider, securitydb::SecuritySettings::Provider::PostgreSQL);
     EXPECT_EQ(settings.dataSource, QStringLiteral("dbname=security"));
     EXPECT_EQ(settings.kind, QStringLiteral("ORACLE"));
@@ -87,14 +91,16 @@ TEST_F(SecCommandTest, InitThenExportEndToEnd)
     EXPECT_EQ(files(), (QStringList{QStringLiteral("KVTAPPL.XML"), QStringLiteral("KVTROLE.XML"),
                                     QStringLiteral("WYDPROFILES.XML")}));
 
-    const Outcome one = sec({QStringLiteral("export"), QStringLiteral("--roles"), QStringLiteral("roles.xml")});
+    const Outcome one =
+        sec({QStringLiteral("export"), QStringLiteral("--roles"), QStringLiteral("roles.xml")});
     EXPECT_EQ(one.exitCode, 0);
     EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral("roles.xml"))));
 
     const Outcome badPath = sec({QStringLiteral("export"), QStringLiteral("--applications"),
                                  m_home.filePath(QStringLiteral("missing/KVTAPPL.XML"))});
     EXPECT_EQ(badPath.exitCode, 1);
-    EXPECT_EQ(badPath.err, QStringLiteral("Export Failed: Pls check the FilePath for Transfer APPLICATION\n"));
+    EXPECT_EQ(badPath.err,
+              QStringLiteral("Export Failed: Pls check the FilePath for Transfer APPLICATION\n"));
 }
 
 } // namespace

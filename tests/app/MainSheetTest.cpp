@@ -23,7 +23,8 @@ QStringList captions(CResizablePropertySheet& sheet)
     return texts;
 }
 
-// The settings pages come first and always; -E adds only the EO pages, none of which this build has.
+// The settings pages and the security transfer come first and always; -E adds only the EO pages, none of
+// which this build has.
 TEST(MainSheet, HoldsTheSettingsPagesWithOrWithoutTheEoPages)
 {
     test::TempQelHome home;
@@ -32,8 +33,9 @@ TEST(MainSheet, HoldsTheSettingsPagesWithOrWithoutTheEoPages)
     for (bool allOperations : {false, true}) {
         const auto sheet = buildMainSheet(context.context, messages, allOperations);
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("QEL Tools"));
-        EXPECT_EQ(captions(*sheet),
-                  (QStringList{QStringLiteral("Client Registry Entries"), QStringLiteral("Server Registry Entries")}));
+        EXPECT_EQ(captions(*sheet), (QStringList{QStringLiteral("Client Registry Entries"),
+                                                 QStringLiteral("Server Registry Entries"),
+                                                 QStringLiteral("Transfer DEVOV Data")}));
     }
 }
 

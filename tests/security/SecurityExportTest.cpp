@@ -1,6 +1,6 @@
 #include "security/SecurityExport.h"
 #include "PrintQString.h"
-#include "RecordingStatus.h"
+#include "RecordingStatusSink.h"
 #include "SecurityTestDatabase.h"
 #include "TempQelHome.h"
 #include "security/TransferTable.h"
@@ -78,8 +78,8 @@ protected:
 
     test::TempQelHome m_home;
     std::unique_ptr<test::SecurityTestDatabase> m_database;
-    SecurityConnector m_connector{platform::Registry::machine()};
-    test::RecordingStatus m_status;
+    SecurityConnector m_connector{platform::Machine::at(m_home.path())};
+    test::RecordingStatusSink m_status;
     ExportRequest m_request;
     QString m_prefix;
 };
@@ -233,7 +233,7 @@ TEST_P(SecurityExportTest, ApplicationsFileInAMissingFolder)
     m_request.roles = m_request.profiles = false;
     m_request.applicationsPath = m_home.filePath(QStringLiteral("missing/KVTAPPL.XML"));
     EXPECT_FALSE(runExport());
-    EXPECT_EQ(m_status.last(),
+    EXPECT_EQ(m_status.messages.value(m_status.messages.size() - 1),
               QStringLiteral("Export Failed: Pls check the FilePath for Transfer APPLICATION"));
 }
 
@@ -283,7 +283,7 @@ TEST_P(SecurityExportTest, OracleInAnotherCaseIsTheDefaultDialect)
     addRole(QStringLiteral("R1"), QStringLiteral("Operator"));
     m_database->configure(QStringLiteral("Oracle"));
     m_request.profiles = m_request.applications = false;
-    ASSERT_TRUE(runExport()) << m_status.last().toStdString();
+    ASSERT_TRUE(runExport()) << m_status.messages.value(m_status.messages.size() - 1).toStdString();
     EXPECT_EQ(m_connector.dbKind(), QStringLiteral("Oracle"));
     EXPECT_EQ(readFile(m_request.rolesPath).rows.size(), 1);
 }

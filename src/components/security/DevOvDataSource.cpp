@@ -54,7 +54,7 @@ bool DevOvDataSource::openSQLite(platform::SqlConnection& connection, Missing mi
 
 bool DevOvDataSource::open(platform::SqlConnection& connection, QString& error, Missing missing)
 {
-    if (!SecuritySettings::read(m_registry, m_settings, error))
+    if (!SecuritySettings::read(m_machine, m_settings, error))
         return false;
     if (m_settings.dataSource.isEmpty()) {
         error = QStringLiteral("No data source is configured for the security database (\"qeladmin sec use\" "

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/security/SecuritySettings.h"
-#include "platform/Registry.h"
+#include "platform/Machine.h"
 #include "platform/SqlConnection.h"
 
 #include <QString>
@@ -16,7 +16,7 @@ class DevOvDataSource
 public:
     enum class Missing { Fail, Create };
 
-    explicit DevOvDataSource(platform::Registry registry) : m_registry(std::move(registry)) {}
+    explicit DevOvDataSource(platform::Machine machine) : m_machine(std::move(machine)) {}
 
     // Opens `connection`; false with the reason (the settings' or the database's own) otherwise.
     bool open(platform::SqlConnection& connection, QString& error, Missing missing = Missing::Fail);
@@ -32,7 +32,7 @@ public:
 private:
     bool openSQLite(platform::SqlConnection& connection, Missing missing, QString& error);
 
-    platform::Registry m_registry;
+    platform::Machine m_machine;
     SecuritySettings m_settings;
     QString m_dataSource;
     QString m_kind;

@@ -1,6 +1,5 @@
 #include "components/security/SecuritySettings.h"
 
-#include "platform/QelHome.h"
 #include "platform/RegistryKey.h"
 
 #include <QDir>
@@ -47,18 +46,18 @@ QString SecuritySettings::providerName(Provider provider)
     return QString();
 }
 
-QString SecuritySettings::defaultDatabaseFile()
+QString SecuritySettings::defaultDatabaseFile(const Machine& machine)
 {
-    return QDir(qelHome()).filePath(QStringLiteral("security/devov.db"));
+    return QDir(machine.securityFolder).filePath(QStringLiteral("devov.db"));
 }
 
-bool SecuritySettings::read(const Registry& registry, SecuritySettings& settings, QString& error)
+bool SecuritySettings::read(const Machine& machine, SecuritySettings& settings, QString& error)
 {
     settings = SecuritySettings();
-    settings.dataSource = defaultDatabaseFile();
+    settings.dataSource = defaultDatabaseFile(machine);
     RegistryKey key;
-    if (RegistryKey::open(registry, RegRoot::LocalMachine, kSettingsKey, RegAccess::Read, RegView::Native,
-                          key) != RegStatus::Ok)
+    if (RegistryKey::open(machine.registry, RegRoot::LocalMachine, kSettingsKey, RegAccess::Read,
+                          RegView::Native, key) != RegStatus::Ok)
         return true;
     const auto text = [&key](const QString& name) {
         QString value;

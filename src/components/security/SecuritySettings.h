@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Machine.h"
 #include "platform/Registry.h"
 
 #include <QString>
@@ -11,7 +12,7 @@ namespace qel::securitydb {
 // Where the "devov" data source is, as kept in HKLM\SOFTWARE\Tarnwick\QEL\Security\devov: "Provider"
 // ("SQLite", "PostgreSQL" or "ODBC"), "DataSource" (a file path, a libpq connection string, or an
 // ODBC connection string) and an optional "Kind" that overrides the kind the connection reports.
-// Without the key: the SQLite file $QEL_HOME/security/devov.db.
+// Without the key: the SQLite file devov.db in the machine's security folder.
 struct SecuritySettings
 {
     enum class Provider { SQLite, PostgreSQL, Odbc };
@@ -26,11 +27,11 @@ struct SecuritySettings
     // "SQLite", "PostgreSQL" or "ODBC", without regard to case.
     static std::optional<Provider> parseProvider(const QString& name);
     static QString providerName(Provider provider);
-    // $QEL_HOME/security/devov.db
-    static QString defaultDatabaseFile();
+    // devov.db in the machine's security folder ($QEL_HOME/security).
+    static QString defaultDatabaseFile(const platform::Machine& machine);
 
     // The settings in the registry; false with a message when "Provider" names none of the three.
-    static bool read(const platform::Registry& registry, SecuritySettings& settings, QString& error);
+    static bool read(const platform::Machine& machine, SecuritySettings& settings, QString& error);
     // Writes the key; an empty kind removes "Kind". false with a message when it cannot be written.
     static bool write(const platform::Registry& registry, const SecuritySettings& settings, QString& error);
 };

@@ -4,6 +4,7 @@
 #include "TempQelHome.h"
 #include "components/security/DatabaseKind.h"
 #include "components/security/SecuritySchema.h"
+#include "platform/QelHome.h"
 #include "platform/RegistryKey.h"
 
 #include <QFile>
@@ -26,7 +27,7 @@ bool openComponent(DevOvDataSource& component, QString& error)
 TEST(DevOvDataSourceTest, WithoutSettingsAMissingDefaultFileIsAFailedConnectionAndStaysMissing)
 {
     test::TempQelHome home;
-    DevOvDataSource component(platform::Registry::machine());
+    DevOvDataSource component(platform::Machine::at(platform::qelHome()));
     QString error;
     EXPECT_FALSE(openComponent(component, error));
     const QString file = home.filePath(QStringLiteral("security/devov.db"));
@@ -37,7 +38,7 @@ TEST(DevOvDataSourceTest, WithoutSettingsAMissingDefaultFileIsAFailedConnectionA
 TEST(DevOvDataSourceTest, CreateMakesTheDefaultFileAndReportsSQLite)
 {
     test::TempQelHome home;
-    DevOvDataSource component(platform::Registry::machine());
+    DevOvDataSource component(platform::Machine::at(platform::qelHome()));
     platform::SqlConnection connection(QStringLiteral("test"));
     QString error;
     ASSERT_TRUE(component.open(connection, error, DevOvDataSource::Missing::Create)) << error.toStdString();
@@ -56,7 +57,7 @@ TEST(DevOvDataSourceTest, SettingsThatNameNoProviderFail)
                                             platform::RegAccess::All, platform::RegView::Native, key),
               platform::RegStatus::Ok);
     ASSERT_EQ(key.setString(QStringLiteral("Provider"), QStringLiteral("Jet")), platform::RegStatus::Ok);
-    DevOvDataSource component(registry);
+    DevOvDataSource component(platform::Machine::at(platform::qelHome()));
     QString error;
     EXPECT_FALSE(openComponent(component, error));
     EXPECT_TRUE(error.contains(QStringLiteral("Jet"))) << error.toStdString();
@@ -73,14 +74,14 @@ TEST(DevOvDataSourceTest, SettingsRoundTripAndAnEmptyKindIsRemoved)
     QString error;
     ASSERT_TRUE(SecuritySettings::write(registry, written, error));
     SecuritySettings read;
-    ASSERT_TRUE(SecuritySettings::read(registry, read, error));
+    ASSERT_TRUE(SecuritySettings::read(platform::Machine::at(platform::qelHome()), read, error));
     EXPECT_EQ(read.provider, SecuritySettings::Provider::Odbc);
     EXPECT_EQ(read.dataSource, written.dataSource);
     EXPECT_EQ(read.kind, written.kind);
 
     written.kind.clear();
     ASSERT_TRUE(SecuritySettings::write(registry, written, error));
-    ASSERT_TRUE(SecuritySettings::read(registry, read, error));
+    ASSERT_TRUE(SecuritySettings::read(platform::Machine::at(platform::qelHome()), read, error));
     EXPECT_TRUE(read.kind.isEmpty());
 }
 
@@ -111,7 +112,7 @@ TEST_P(DevOvBackendTest, ReportsTheKindAndTheOverride)
 {
     test::SecurityTestDatabase database(GetParam());
     const bool sqlite = GetParam() == SecurityBackend::SQLite || GetParam() == SecurityBackend::OdbcSQLite;
-    DevOvDataSource component(platform::Registry::machine());
+    DevOvDataSource component(platform::Machine::at(platform::qelHome()));
     QString error;
     ASSERT_TRUE(openComponent(component, error)) << error.toStdString();
     EXPECT_EQ(component.kind(), sqlite ? QStringLiteral("SQLITE") : QStringLiteral("POSTGRESQL"));
@@ -129,7 +130,7 @@ TEST_P(DevOvBackendTest, SchemaIsMadeOnceAndHoldsItsConstraints)
     database.exec(QStringLiteral("INSERT INTO KVTROLE (\"RoleID\", \"RoleName\") VALUES (?, ?)"),
                   {QStringLiteral("R1"), QStringLiteral("Operator")});
 
-    DevOvDataSource component(platform::Registry::machine());
+    DevOvDataSource component(platform::Machine::at(platform::qelHome()));
     platform::SqlConnection connection(QStringLiteral("test"));
     QString error;
     ASSERT_TRUE(component.open(connection, error)) << error.toStdString();

@@ -108,7 +108,7 @@ std::optional<QString> SecurityTestDatabase::unavailable(SecurityBackend backend
 }
 
 SecurityTestDatabase::SecurityTestDatabase(SecurityBackend backend, const QString& kind, bool constraints)
-    : m_backend(backend), m_registry(platform::Registry::machine())
+    : m_backend(backend), m_machine(platform::Machine::at(platform::qelHome()))
 {
     if (usesOdbc(backend))
         usePrivateOdbcDrivers();
@@ -126,12 +126,12 @@ SecurityTestDatabase::SecurityTestDatabase(SecurityBackend backend, const QStrin
         m_settings.dataSource = libpqString(m_postgresDatabase);
     } else {
         m_settings.provider = SecuritySettings::Provider::SQLite;
-        m_settings.dataSource = SecuritySettings::defaultDatabaseFile();
+        m_settings.dataSource = SecuritySettings::defaultDatabaseFile(m_machine);
     }
     QString error;
-    EXPECT_TRUE(SecuritySettings::write(m_registry, m_settings, error)) << error.toStdString();
+    EXPECT_TRUE(SecuritySettings::write(m_machine.registry, m_settings, error)) << error.toStdString();
     {
-        securitydb::DevOvDataSource component(m_registry);
+        securitydb::DevOvDataSource component(m_machine);
         platform::SqlConnection connection(QStringLiteral("test-schema"));
         EXPECT_TRUE(component.open(connection, error, securitydb::DevOvDataSource::Missing::Create))
             << error.toStdString();
@@ -157,7 +157,7 @@ void SecurityTestDatabase::configure(const QString& kind)
     switch (m_backend) {
     case SecurityBackend::SQLite:
         m_settings.provider = SecuritySettings::Provider::SQLite;
-        m_settings.dataSource = SecuritySettings::defaultDatabaseFile();
+        m_settings.dataSource = SecuritySettings::defaultDatabaseFile(m_machine);
         break;
     case SecurityBackend::PostgreSQL:
         m_settings.provider = SecuritySettings::Provider::PostgreSQL;
@@ -165,8 +165,8 @@ void SecurityTestDatabase::configure(const QString& kind)
         break;
     case SecurityBackend::OdbcSQLite:
         m_settings.provider = SecuritySettings::Provider::Odbc;
-        m_settings.dataSource =
-            QStringLiteral("DRIVER={QelSQLite};Database=%1").arg(SecuritySettings::defaultDatabaseFile());
+        m_settings.dataSource = QStringLiteral("DRIVER={QelSQLite};Database=%1")
+                                    .arg(SecuritySettings::defaultDatabaseFile(m_machine));
         break;
     case SecurityBackend::OdbcPostgreSQL:
         m_settings.provider = SecuritySettings::Provider::Odbc;
@@ -176,7 +176,7 @@ void SecurityTestDatabase::configure(const QString& kind)
         break;
     }
     QString error;
-    EXPECT_TRUE(SecuritySettings::write(m_registry, m_settings, error)) << error.toStdString();
+    EXPECT_TRUE(SecuritySettings::write(m_machine.registry, m_settings, error)) << error.toStdString();
 }
 
 void SecurityTestDatabase::configureUnreachable()
@@ -185,12 +185,12 @@ void SecurityTestDatabase::configureUnreachable()
     settings.provider = SecuritySettings::Provider::SQLite;
     settings.dataSource = QDir(platform::qelHome()).filePath(QStringLiteral("security/missing.db"));
     QString error;
-    EXPECT_TRUE(SecuritySettings::write(m_registry, settings, error)) << error.toStdString();
+    EXPECT_TRUE(SecuritySettings::write(m_machine.registry, settings, error)) << error.toStdString();
 }
 
 void SecurityTestDatabase::exec(const QString& sql, const QVariantList& binds)
 {
-    securitydb::DevOvDataSource component(m_registry);
+    securitydb::DevOvDataSource component(m_machine);
     platform::SqlConnection connection(QStringLiteral("test-exec"));
     QString error;
     ASSERT_TRUE(component.open(connection, error)) << error.toStdString();

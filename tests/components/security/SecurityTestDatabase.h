@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/security/SecuritySettings.h"
-#include "platform/Registry.h"
+#include "platform/Machine.h"
 #include "platform/SqlConnection.h"
 
 #include <QString>
@@ -48,7 +48,7 @@ public:
 
 private:
     SecurityBackend m_backend;
-    platform::Registry m_registry;
+    platform::Machine m_machine;
     QString m_postgresDatabase;
     securitydb::SecuritySettings m_settings;
 };
