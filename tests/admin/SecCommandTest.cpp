@@ -1,11 +1,11 @@
 #include "PrintQString.h"
+#include "ProcessRunner.h"
 #include "TempQelHome.h"
 #include "components/security/SecuritySettings.h"
 #include "platform/Machine.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -13,26 +13,18 @@ using namespace qel;
 
 namespace {
 
-constexpr int kTimeoutMs = 30000;
 const QString kConnectFailed = QStringLiteral("Error: Failed to connect to the database.");
-
-struct Outcome
-{
-    int exitCode = -1;
-    QString err;
-};
 
 class SecCommandTest : public testing::Test
 {
 protected:
-    Outcome sec(const QStringList& arguments)
+    test::ProcessResult sec(const QStringList& arguments)
     {
-        QProcess process;
-        process.setWorkingDirectory(m_home.path());
-        process.start(QStringLiteral(QELADMIN_PATH), QStringList{QStringLiteral("sec")} + arguments);
-        EXPECT_TRUE(process.waitForFinished(kTimeoutMs));
-        return Outcome{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                       QString::fromUtf8(process.readAllStandardError())};
+        test::ProcessSpec spec;
+        spec.program = QStringLiteral(QELADMIN_PATH);
+        spec.arguments = QStringList{QStringLiteral("sec")} + arguments;
+        spec.workingDir = m_home.path();
+        return test::runProcess(spec);
     }
 
     QStringList files() const
@@ -74,30 +66,30 @@ TEST_F(SecCommandTest, InitThenExportEndToEnd)
               0);
 
     // Before init the file is missing: every table fails to connect, and nothing is created.
-    const Outcome missing = sec({QStringLiteral("export")});
+    const test::ProcessResult missing = sec({QStringLiteral("export")});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_EQ(missing.err.count(kConnectFailed), 5) << missing.err.toStdString();
     EXPECT_FALSE(QFile::exists(database));
     EXPECT_TRUE(files().isEmpty());
 
     EXPECT_EQ(sec({QStringLiteral("init")}).exitCode, 0);
-    const Outcome again = sec({QStringLiteral("init")});
+    const test::ProcessResult again = sec({QStringLiteral("init")});
     EXPECT_EQ(again.exitCode, 1);
     EXPECT_TRUE(again.err.contains(QStringLiteral("KVTROLE"))) << again.err.toStdString();
 
-    const Outcome all = sec({QStringLiteral("export")});
+    const test::ProcessResult all = sec({QStringLiteral("export")});
     EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
     EXPECT_EQ(all.err, QStringLiteral("Exported Successfully\n").repeated(3));
     EXPECT_EQ(files(), (QStringList{QStringLiteral("KVTAPPL.XML"), QStringLiteral("KVTROLE.XML"),
                                     QStringLiteral("WYDPROFILES.XML")}));
 
-    const Outcome one =
+    const test::ProcessResult one =
         sec({QStringLiteral("export"), QStringLiteral("--roles"), QStringLiteral("roles.xml")});
     EXPECT_EQ(one.exitCode, 0);
     EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral("roles.xml"))));
 
-    const Outcome badPath = sec({QStringLiteral("export"), QStringLiteral("--applications"),
-                                 m_home.filePath(QStringLiteral("missing/KVTAPPL.XML"))});
+    const test::ProcessResult badPath = sec({QStringLiteral("export"), QStringLiteral("--applications"),
+                                             m_home.filePath(QStringLiteral("missing/KVTAPPL.XML"))});
     EXPECT_EQ(badPath.exitCode, 1);
     EXPECT_EQ(badPath.err,
               QStringLiteral("Export Failed: Pls check the FilePath for Transfer APPLICATION\n"));
