@@ -1,0 +1,112 @@
+#include "eo/ImportScript.h"
+
+#include "platform/FileName.h"
+#include "platform/Logging.h"
+
+#include <sys/stat.h>
+
+namespace qel::eo {
+
+namespace {
+
+constexpr auto kBatchLineEnd = "\r\n";
+constexpr auto kBatchLast = "pause";
+constexpr auto kBatchExtension = ".bat";
+constexpr auto kShellExtension = ".sh";
+
+// Each line goes through run(), so that a failed import is named and the rest still runs.
+constexpr auto kShellHead =
+    "#!/bin/sh\n"
+    "# Written by QelTools: imports what it exported into this folder, one line each.\n"
+    "cd -- \"$(dirname -- \"$0\")\" || exit 1\n"
+    "failed=0\n"
+    "run() {\n"
+    "    \"$@\" || { printf 'Failed: %s\\n' \"$*\" >&2; failed=1; }\n"
+    "}\n";
+constexpr auto kShellTail = "exit \"$failed\"\n";
+
+// Single quotes keep every character literal; a quote itself is closed, escaped and reopened.
+QString shellQuoted(const QString& argument)
+{
+    QString quoted = argument;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString shellPathFor(const QString& batchPath)
+{
+    QString path = batchPath;
+    if (path.endsWith(QLatin1String(kBatchExtension)))
+        path.chop(qsizetype(qstrlen(kBatchExtension)));
+    return path + QLatin1String(kShellExtension);
+}
+
+// Everyone who may read the script may run it.
+bool makeExecutable(const QString& path)
+{
+    const QByteArray name = platform::encodeFileName(path);
+    struct stat status = {};
+    if (::stat(name.constData(), &status) != 0)
+        return false;
+    const mode_t readable = status.st_mode & (S_IRUSR | S_IRGRP | S_IROTH);
+    return ::chmod(name.constData(), (status.st_mode & 07777) | S_IXUSR | (readable >> 2)) == 0;
+}
+
+} // namespace
+
+ImportScript::ImportScript(const QString& batchPath)
+    : m_batchPath(batchPath), m_shellPath(shellPathFor(batchPath)), m_batch(m_batchPath), m_shell(m_shellPath)
+{
+}
+
+bool ImportScript::open()
+{
+    if (!m_batch.open()) {
+        qCWarning(lcEo) << m_batch.errorString();
+        m_failedPath = m_batchPath;
+        return false;
+    }
+    if (!m_shell.open()) {
+        qCWarning(lcEo) << m_shell.errorString();
+        m_failedPath = m_shellPath;
+        return false;
+    }
+    write(m_shell, m_shellPath, kShellHead);
+    return true;
+}
+
+void ImportScript::addCommand(const QStringList& arguments)
+{
+    write(m_batch, m_batchPath, arguments.join(QLatin1Char(' ')).toUtf8() + kBatchLineEnd);
+    QStringList quoted;
+    for (const QString& argument : arguments)
+        quoted << shellQuoted(argument);
+    write(m_shell, m_shellPath, "run " + quoted.join(QLatin1Char(' ')).toUtf8() + '\n');
+}
+
+bool ImportScript::commit()
+{
+    write(m_batch, m_batchPath, kBatchLast);
+    write(m_shell, m_shellPath, kShellTail);
+    if (!m_failedPath.isEmpty())
+        return false;
+    if (!m_batch.commit()) {
+        qCWarning(lcEo) << m_batch.errorString();
+        m_failedPath = m_batchPath;
+        return false;
+    }
+    if (!m_shell.commit() || !makeExecutable(m_shellPath)) {
+        qCWarning(lcEo) << m_shell.errorString();
+        m_failedPath = m_shellPath;
+        return false;
+    }
+    return true;
+}
+
+void ImportScript::write(platform::AtomicFile& file, const QString& path, const QByteArray& bytes)
+{
+    if (m_failedPath.isEmpty() && file.device()->write(bytes) != bytes.size())
+        m_failedPath = path;
+}
+
+} // namespace qel::eo

@@ -1,0 +1,33 @@
+#include "eo/LibraryNames.h"
+
+#include "components/objectmodel/XoManager.h"
+#include "platform/Logging.h"
+
+namespace qel::eo {
+
+using objectmodel::xoFailed;
+
+bool ListLibraryNames(const platform::Registry& registry, const QString& server, const QString& database,
+                      QStringList& names)
+{
+    objectmodel::XoManager manager(registry);
+    manager.putServerName(server);
+    manager.putDatabaseName(database);
+    objectmodel::XoLibraries libraries;
+    if (xoFailed(manager.GetLibraries(libraries))) {
+        qCWarning(lcEo) << "Cannot list the libraries of" << database << "on" << server << ":"
+                        << manager.lastError();
+        return false;
+    }
+    QStringList listed;
+    objectmodel::XoLibrary library;
+    while (libraries.Next(library) == objectmodel::XoOk) {
+        QString name;
+        library.Name(name);
+        listed << name;
+    }
+    names << listed;
+    return true;
+}
+
+} // namespace qel::eo

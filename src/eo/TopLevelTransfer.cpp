@@ -1,0 +1,167 @@
+#include "eo/TopLevelTransfer.h"
+
+#include "components/objectmodel/XoDatabase.h"
+#include "components/objectmodel/XoManager.h"
+#include "eo/TopLevelEodFile.h"
+#include "platform/AtomicFile.h"
+#include "platform/CountedString.h"
+#include "platform/FileName.h"
+#include "platform/Logging.h"
+
+#include <QBuffer>
+#include <QFile>
+
+namespace qel::eo {
+
+using objectmodel::XoDatabase;
+using objectmodel::xoFailed;
+
+namespace {
+
+constexpr auto kExportFileNotFound = "Export failed: File not found";
+constexpr auto kExportCannotGetLibrary = "Export failed: Cannot get the Library";
+constexpr auto kExportOpenTopLevelFailed = "Export failed: OpenTopLevel failed";
+constexpr auto kExportTypeNotFound = "Export failed: Cannot find the given XoType in the given XoLibray";
+constexpr auto kExportCannotSetParams = "Export failed: Cannot Set the DB Params";
+constexpr auto kExportSetTopLevelFailed = "Export failed: SetTopLevel failed for XoDatabase";
+constexpr auto kExportCannotWrite = "Export failed: Error in Writing the File %1";
+constexpr auto kImportFileNotFound = "Import failed: File not found";
+constexpr auto kImportInvalidFile = "Import failed: Invalid or truncated file %1";
+constexpr auto kImportCannotSetParams = "Import failed: Cannot Set The DB params";
+// The system's own text for a TopLevel that cannot be created, although it is an import.
+constexpr auto kImportCreateFailed = "Export failed: CreateTopLevel failed";
+
+// What SetTopLevel is told: open an existing TopLevel without waiting, or prepare the creation of
+// one and wait up to 6 s for a database that another writer holds.
+constexpr std::int32_t kExportWaitMs = 0;
+constexpr std::int32_t kImportWaitMs = 6000;
+
+// The record byte and index that head each part in the component's part stream.
+constexpr char kPartRecord = 0;
+
+} // namespace
+
+TopLevelTransfer::TopLevelTransfer(platform::Registry registry, platform::StatusSink& status,
+                                   std::uint32_t connectionOption)
+    : m_registry(std::move(registry)), m_status(status), m_connectionOption(connectionOption)
+{
+}
+
+int TopLevelTransfer::fail(const QString& message)
+{
+    m_status.showStatus(message);
+    return 0;
+}
+
+int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& server, const QString& library,
+                                     const QString& type, const QString& topLevel, const QString& file)
+{
+    // The file comes first, so that a path that cannot be written is reported before the component
+    // is asked anything; until the commit an existing file stays as it was.
+    platform::AtomicFile out(file);
+    if (!out.open()) {
+        qCWarning(lcEo) << out.errorString();
+        return fail(QString::fromLatin1(kExportFileNotFound));
+    }
+
+    objectmodel::XoManager manager(m_registry);
+    manager.putServerName(server);
+    manager.putDatabaseName(database);
+    objectmodel::XoLibrary xoLibrary;
+    if (xoFailed(manager.GetLibrary(library, xoLibrary))) {
+        qCWarning(lcEo) << manager.lastError();
+        return fail(QString::fromLatin1(kExportCannotGetLibrary));
+    }
+    objectmodel::XoTopLevel xoTopLevel;
+    if (xoFailed(manager.OpenTopLevel(topLevel, xoLibrary, type, xoTopLevel))) {
+        qCWarning(lcEo) << manager.lastError();
+        return fail(QString::fromLatin1(kExportOpenTopLevelFailed));
+    }
+    TopLevelEodFile::Header header;
+    xoTopLevel.TextA(header.textA);
+    xoTopLevel.Name(header.name);
+    xoTopLevel.TextB(header.textB);
+    xoLibrary.TypeLibGuidText(header.libraryGuidText);
+    objectmodel::XoType xoType;
+    if (xoFailed(xoLibrary.GetType(type, xoType)) || xoFailed(xoType.TypeId(header.typeId)))
+        return fail(QString::fromLatin1(kExportTypeNotFound));
+
+    XoDatabase eoDatabase(m_registry);
+    if (xoFailed(eoDatabase.SetDBParams(server, database, m_connectionOption))) {
+        qCWarning(lcEo) << eoDatabase.lastError();
+        return fail(QString::fromLatin1(kExportCannotSetParams));
+    }
+    if (xoFailed(eoDatabase.SetTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
+                                        XoDatabase::SetTopLevelOpen, kExportWaitMs))) {
+        qCWarning(lcEo) << eoDatabase.lastError();
+        return fail(QString::fromLatin1(kExportSetTopLevelFailed));
+    }
+
+    std::uint32_t partCount = 0;
+    xoTopLevel.PartCount(partCount);
+    const TopLevelEodFile::PartSource parts = [&eoDatabase](std::uint32_t index,
+                                                            std::unique_ptr<QIODevice>& part) {
+        QByteArray bytes;
+        if (xoFailed(eoDatabase.GetTopLevelPart(index, bytes)))
+            return false;
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        part = std::move(buffer);
+        return true;
+    };
+    if (!TopLevelEodFile::writeHeader(out.device(), header) ||
+        !TopLevelEodFile::writeParts(out.device(), parts, partCount) || !out.commit()) {
+        qCWarning(lcEo) << out.errorString();
+        return fail(QString::fromLatin1(kExportCannotWrite).arg(file));
+    }
+    return 1;
+}
+
+int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& server, const QString& file)
+{
+    QFile in;
+    if (!platform::openForReading(file, in))
+        return fail(QString::fromLatin1(kImportFileNotFound));
+    // The whole file is read and checked before anything is created.
+    TopLevelEodFile::Summary summary;
+    QBuffer partStream;
+    partStream.open(QIODevice::WriteOnly);
+    std::uint32_t index = 0;
+    bool streamed = platform::writeUInt32(&partStream, 0);
+    const auto appendPart = [&](const QByteArray& part) {
+        streamed =
+            streamed && partStream.putChar(kPartRecord) && platform::writeUInt32(&partStream, index++) &&
+            platform::writeUInt32(&partStream, quint32(part.size())) && partStream.write(part) == part.size();
+    };
+    if (!TopLevelEodFile::read(&in, summary, appendPart) || !streamed)
+        return fail(QString::fromLatin1(kImportInvalidFile).arg(file));
+    in.close();
+    partStream.seek(0);
+    platform::writeUInt32(&partStream, summary.storedParts);
+    partStream.close();
+
+    const TopLevelEodFile::Header& header = summary.header;
+    XoDatabase eoDatabase(m_registry);
+    if (xoFailed(eoDatabase.SetDBParams(server, database, m_connectionOption))) {
+        qCWarning(lcEo) << eoDatabase.lastError();
+        return fail(QString::fromLatin1(kImportCannotSetParams));
+    }
+    objectmodel::XoTopLevel created;
+    std::uint32_t first = summary.storedParts;
+    const bool extends = summary.partCount && *summary.partCount > summary.storedParts;
+    if (xoFailed(eoDatabase.SetTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
+                                        XoDatabase::SetTopLevelCreate, kImportWaitMs)) ||
+        xoFailed(eoDatabase.BeginTopLevelImport(header.textA, header.libraryGuidText, header.typeId,
+                                                header.name, summary.storedParts, header.textB)) ||
+        xoFailed(eoDatabase.PutTopLevelParts(partStream.data(), created)) ||
+        (extends &&
+         xoFailed(eoDatabase.ExtendTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
+                                            first, *summary.partCount - summary.storedParts)))) {
+        qCWarning(lcEo) << eoDatabase.lastError();
+        return fail(QString::fromLatin1(kImportCreateFailed));
+    }
+    return 1;
+}
+
+} // namespace qel::eo

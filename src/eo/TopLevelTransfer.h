@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Registry.h"
+#include "platform/StatusSink.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace qel::eo {
+
+// Moves one TopLevel between an EO database and its .eod file (TopLevelEodFile). Both operations
+// return 1 on success and 0 on failure, and report each failure once through the status sink;
+// success is the caller's to report.
+class TopLevelTransfer
+{
+public:
+    TopLevelTransfer(platform::Registry registry, platform::StatusSink& status,
+                     std::uint32_t connectionOption);
+
+    // Writes the TopLevel `topLevel` of type `type` in library `library` to `file`, whole or not at
+    // all: a failed export leaves no file behind and an existing one as it was.
+    int ExportTopLevel(const QString& database, const QString& server, const QString& library,
+                       const QString& type, const QString& topLevel, const QString& file);
+    // Creates the TopLevel held in `file`. A damaged file is refused before anything is created.
+    int ImportTopLevel(const QString& database, const QString& server, const QString& file);
+
+private:
+    int fail(const QString& message);
+
+    platform::Registry m_registry;
+    platform::StatusSink& m_status;
+    std::uint32_t m_connectionOption;
+};
+
+} // namespace qel::eo

@@ -1,0 +1,205 @@
+#include "eo/TopLevelEodFile.h"
+
+#include "FailDevice.h"
+#include "PrintQString.h"
+
+#include <QBuffer>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+namespace qel::eo {
+namespace {
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray counted(const QString& text)
+{
+    return le32(text.size()) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+const TopLevelEodFile::Header kHeader{QStringLiteral("a"),
+                                      QStringLiteral("{1A2B3C4D-0000-4000-8000-00000000000A}"), -2,
+                                      QStringLiteral("Line-1"), QString()};
+
+QByteArray headerBytes()
+{
+    return counted(kHeader.textA) + counted(kHeader.libraryGuidText) + le32(quint32(-2)) +
+           counted(kHeader.name) + le32(0);
+}
+
+// Parts as the database gives them: `missingOnSecondFetch` names parts that are gone by the time
+// they are fetched again to be written.
+struct Parts
+{
+    std::vector<QByteArray> stored;
+    std::set<std::uint32_t> missingOnSecondFetch;
+    std::map<std::uint32_t, int> fetches;
+
+    TopLevelEodFile::PartSource source()
+    {
+        return [this](std::uint32_t index, std::unique_ptr<QIODevice>& part) {
+            if (index >= stored.size())
+                return false;
+            if (++fetches[index] > 1 && missingOnSecondFetch.count(index))
+                return false;
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(stored[index]);
+            buffer->open(QIODevice::ReadOnly);
+            part = std::move(buffer);
+            return true;
+        };
+    }
+};
+
+// A pipe: gives its bytes once, in order, and cannot tell how many are left.
+class Pipe : public QIODevice
+{
+public:
+    explicit Pipe(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = qMin(maxSize, qint64(m_bytes.size()) - m_offset);
+        if (count <= 0)
+            return -1;
+        memcpy(data, m_bytes.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_offset = 0;
+};
+
+QByteArray record(const QByteArray& bytes)
+{
+    return le32(bytes.size()) + bytes;
+}
+
+struct WriteCase
+{
+    const char* name;
+    std::vector<QByteArray> stored;
+    std::set<std::uint32_t> missing;
+    std::uint32_t partCount;
+    QByteArray expectedAfterHeader;
+};
+
+class TopLevelEodWrite : public ::testing::TestWithParam<WriteCase>
+{
+};
+
+TEST_P(TopLevelEodWrite, WritesTheLayoutByteForByte)
+{
+    const WriteCase& c = GetParam();
+    Parts parts{c.stored, c.missing, {}};
+    QBuffer file;
+    file.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(TopLevelEodFile::writeHeader(&file, kHeader));
+    ASSERT_TRUE(TopLevelEodFile::writeParts(&file, parts.source(), c.partCount));
+    EXPECT_EQ(file.data().toHex(' '), (headerBytes() + c.expectedAfterHeader).toHex(' '));
+
+    // What was written always reads back.
+    file.seek(0);
+    TopLevelEodFile::Summary summary;
+    std::vector<QByteArray> read;
+    ASSERT_TRUE(
+        TopLevelEodFile::read(&file, summary, [&read](const QByteArray& part) { read.push_back(part); }));
+    EXPECT_EQ(summary.header.name, kHeader.name);
+    EXPECT_EQ(summary.header.typeId, -2);
+    EXPECT_EQ(summary.storedParts, read.size());
+    EXPECT_EQ(summary.partCount, c.partCount);
+}
+
+const QByteArray kA("AAA");
+const QByteArray kB(70000, 'b'); // more than one copy chunk
+const QByteArray kEmpty;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TopLevelEodWrite,
+    ::testing::Values(
+        WriteCase{"NoPartsStored", {}, {}, 4, le32(0) + le32(4)},
+        WriteCase{
+            "PartCountAboveStored", {kA, kEmpty}, {}, 5, le32(2) + record(kA) + record(kEmpty) + le32(5)},
+        WriteCase{"PartCountBelowStored", {kA, kB, kA}, {}, 2, le32(2) + record(kA) + record(kB) + le32(2)},
+        WriteCase{"PartCountZero", {kA}, {}, 0, le32(0) + le32(0)},
+        // N counts the records written, not the parts first counted.
+        WriteCase{
+            "PartGoneOnSecondFetch", {kA, kB, kA}, {1}, 3, le32(2) + record(kA) + record(kA) + le32(3)}),
+    [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+TEST(TopLevelEodFile, ACountThatCannotBePutRightOnAPipeFailsTheWrite)
+{
+    Parts parts{{kA, kA}, {0}, {}};
+    test::FailDevice pipe(1 << 20, true);
+    pipe.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(TopLevelEodFile::writeParts(&pipe, parts.source(), 2));
+}
+
+TEST(TopLevelEodFile, AFailingDeviceFailsTheWrite)
+{
+    for (qint64 failAfter : {0, 10, 40, 60}) {
+        Parts parts{{kA, kB}, {}, {}};
+        test::FailDevice device(failAfter);
+        device.open(QIODevice::WriteOnly);
+        EXPECT_FALSE(TopLevelEodFile::writeHeader(&device, kHeader) &&
+                     TopLevelEodFile::writeParts(&device, parts.source(), 2))
+            << failAfter;
+    }
+}
+
+QByteArray validFile()
+{
+    return headerBytes() + le32(2) + record(kA) + record(QByteArray("xy")) + le32(7);
+}
+
+TEST(TopLevelEodFile, EveryCutOfTheFileIsRefusedButTheMissingPartCount)
+{
+    const QByteArray whole = validFile();
+    const qsizetype withoutPartCount = whole.size() - 4;
+    for (bool sequential : {false, true}) {
+        for (qsizetype size = 0; size <= whole.size(); ++size) {
+            QBuffer file;
+            file.setData(whole.left(size));
+            Pipe pipe(whole.left(size));
+            QIODevice* device = sequential ? static_cast<QIODevice*>(&pipe) : &file;
+            device->open(QIODevice::ReadOnly);
+            TopLevelEodFile::Summary summary;
+            const bool accepted = TopLevelEodFile::read(device, summary);
+            EXPECT_EQ(accepted, size == whole.size() || size == withoutPartCount)
+                << "size " << size << (sequential ? " (pipe)" : "");
+            if (size == withoutPartCount) {
+                EXPECT_FALSE(summary.partCount.has_value());
+            }
+        }
+    }
+}
+
+TEST(TopLevelEodFile, HostileCountsAreRefusedWithoutAllocating)
+{
+    const QByteArray hugeCount = headerBytes() + le32(0xFFFFFFFF) + record(kA);
+    const QByteArray hugePart = headerBytes() + le32(1) + le32(0xFFFFFFF0) + kA;
+    for (const QByteArray& bytes : {hugeCount, hugePart}) {
+        QBuffer device;
+        device.setData(bytes);
+        device.open(QIODevice::ReadOnly);
+        TopLevelEodFile::Summary summary;
+        EXPECT_FALSE(TopLevelEodFile::read(&device, summary));
+    }
+}
+
+} // namespace
+} // namespace qel::eo

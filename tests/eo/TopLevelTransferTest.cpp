@@ -1,0 +1,221 @@
+#include "eo/TopLevelTransfer.h"
+
+#include "EoTestDatabase.h"
+#include "PrintQString.h"
+#include "components/objectmodel/XoDatabase.h"
+#include "components/objectmodel/XoManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtEndian>
+
+namespace qel::eo {
+namespace {
+
+using objectmodel::test::EoTestDatabase;
+
+const QString kPlant = QString::fromLatin1(EoTestDatabase::kDatabase);
+const QString kCopy = QStringLiteral("copy");
+const QString kLibrary = QStringLiteral("Plant-Units");
+
+// The library of the fixture without its TopLevel, to import into.
+const QByteArray kLibraryOnly = R"({"libraries":[
+  {"name":"Plant-Units","guid":"{1A2B3C4D-0000-4000-8000-00000000000A}","number":7,
+   "types":[{"name":"Valve","id":2,"listed":false},{"name":"Pump","id":1,"listed":true}]}]})";
+
+QByteArray le32(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray counted(const QString& text)
+{
+    return le32(text.size()) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+QByteArray record(const QByteArray& bytes)
+{
+    return le32(bytes.size()) + bytes;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The fixture's TopLevel Line-1 as its file lays it out: 3 parts stored, PartCount 5.
+QByteArray lineOneFile()
+{
+    return le32(0) + counted(QString::fromLatin1(EoTestDatabase::kPlantUnitsGuid)) + le32(1) +
+           counted(QStringLiteral("Line-1")) + counted(QStringLiteral("b")) + le32(3) + record("\x01") +
+           record("") + record("\x03\x03") + le32(5);
+}
+
+class TopLevelTransferTest : public EoTestDatabase
+{
+protected:
+    void SetUp() override
+    {
+        createDatabase(kCopy);
+        load(kLibraryOnly, kCopy);
+    }
+
+    int exportLineOne(const QString& file, const QString& type = QStringLiteral("Pump"),
+                      const QString& library = kLibrary, const QString& database = kPlant)
+    {
+        return m_transfer.ExportTopLevel(database, QString(), library, type, QStringLiteral("Line-1"), file);
+    }
+
+    // PartCount and stored parts of Line-1 in a database; nullopt when it is not there.
+    std::optional<std::pair<std::uint32_t, int>> lineOne(const QString& database)
+    {
+        objectmodel::XoManager manager(m_registry);
+        manager.putDatabaseName(database);
+        objectmodel::XoLibrary library;
+        objectmodel::XoTopLevel topLevel;
+        if (manager.GetLibrary(kLibrary, library) != objectmodel::XoOk ||
+            manager.OpenTopLevel(QStringLiteral("Line-1"), library, QStringLiteral("Pump"), topLevel) !=
+                objectmodel::XoOk)
+            return std::nullopt;
+        std::uint32_t partCount = 0;
+        topLevel.PartCount(partCount);
+        objectmodel::XoDatabase eo(m_registry);
+        QString guid;
+        library.TypeLibGuidText(guid);
+        EXPECT_EQ(eo.SetDBParams(QString(), database, 0), objectmodel::XoOk);
+        EXPECT_EQ(eo.SetTopLevel(QString(), guid, 1, QStringLiteral("Line-1"), 1, 0), objectmodel::XoOk);
+        int stored = 0;
+        for (QByteArray part; eo.GetTopLevelPart(std::uint32_t(stored), part) == objectmodel::XoOk;)
+            ++stored;
+        return std::make_pair(partCount, stored);
+    }
+
+    objectmodel::test::RecordingSink m_status;
+    QString path(const char* name) const { return m_home.filePath(QString::fromLatin1(name)); }
+
+    TopLevelTransfer m_transfer{m_registry, m_status, 0};
+};
+
+TEST_F(TopLevelTransferTest, ExportWritesTheTopLevelByteForByte)
+{
+    // The type is found without regard to case.
+    ASSERT_EQ(exportLineOne(path("line.eod"), QStringLiteral("pUMP")), 1) << m_status.last().toStdString();
+    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_EQ(contents(path("line.eod")).toHex(' '), lineOneFile().toHex(' '));
+}
+
+TEST_F(TopLevelTransferTest, ExportedTopLevelImportsIntoASecondDatabase)
+{
+    ASSERT_EQ(exportLineOne(path("line.eod")), 1);
+    ASSERT_EQ(m_transfer.ImportTopLevel(kCopy, QString(), path("line.eod")), 1)
+        << m_status.last().toStdString();
+    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_EQ(lineOne(kCopy), std::make_pair(5u, 3));
+
+    // Exported again from the copy, it is the same file.
+    ASSERT_EQ(exportLineOne(path("again.eod"), QStringLiteral("Pump"), kLibrary, kCopy), 1);
+    EXPECT_EQ(contents(path("again.eod")), lineOneFile());
+}
+
+TEST_F(TopLevelTransferTest, PartCountMissingOrNotAboveTheStoredPartsAddsNoParts)
+{
+    const QByteArray withoutPartCount = lineOneFile().chopped(4);
+    const struct
+    {
+        const char* database;
+        QByteArray bytes;
+    } cases[] = {{"withoutcount", withoutPartCount}, {"countbelow", withoutPartCount + le32(2)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.database);
+        const QString database = QString::fromLatin1(c.database);
+        createDatabase(database);
+        load(kLibraryOnly, database);
+        const QString file = m_home.writeFile(QStringLiteral("x.eod"), c.bytes);
+        ASSERT_EQ(m_transfer.ImportTopLevel(database, QString(), file), 1) << m_status.last().toStdString();
+        EXPECT_EQ(lineOne(database), std::make_pair(3u, 3));
+    }
+}
+
+TEST_F(TopLevelTransferTest, AFailedExportLeavesNoFileAndAnExistingOneAsItWas)
+{
+    const struct
+    {
+        const char* library;
+        const char* type;
+        QString database;
+        const char* message;
+    } cases[] = {
+        {"nosuchlib", "Pump", kPlant, "Export failed: Cannot get the Library"},
+        {"Plant-Units", "Boiler", kPlant, "Export failed: OpenTopLevel failed"},
+        {"aux", "Pump", kPlant, "Export failed: OpenTopLevel failed"},
+        {"Plant-Units", "Pump", QStringLiteral("missing"), "Export failed: Cannot get the Library"},
+    };
+    const QString existing = m_home.writeFile(QStringLiteral("old.eod"), "old contents");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        m_status.messages.clear();
+        EXPECT_EQ(exportLineOne(path("new.eod"), QString::fromLatin1(c.type), QString::fromLatin1(c.library),
+                                c.database),
+                  0);
+        EXPECT_EQ(m_status.messages, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_FALSE(QFile::exists(path("new.eod")));
+        EXPECT_EQ(
+            exportLineOne(existing, QString::fromLatin1(c.type), QString::fromLatin1(c.library), c.database),
+            0);
+        EXPECT_EQ(contents(existing), QByteArray("old contents"));
+    }
+}
+
+TEST_F(TopLevelTransferTest, AnExportIntoAMissingFolderSaysFileNotFoundFirst)
+{
+    // Even a TopLevel that does not exist is not looked for: the file is the first step.
+    EXPECT_EQ(m_transfer.ExportTopLevel(QStringLiteral("missing"), QString(), QStringLiteral("x"),
+                                        QStringLiteral("y"), QStringLiteral("z"), path("nowhere/line.eod")),
+              0);
+    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export failed: File not found")});
+}
+
+TEST_F(TopLevelTransferTest, AFailedImportCreatesNothing)
+{
+    const QByteArray whole = lineOneFile();
+    QByteArray hugePart = whole;
+    hugePart.replace(whole.indexOf(record("\x03\x03")), 4, le32(0x7FFFFFFF));
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        QString database;
+        QString message;
+    } cases[] = {
+        {"cut in the header", whole.left(20), kCopy,
+         QStringLiteral("Import failed: Invalid or truncated file %1")},
+        {"cut in a part", whole.left(whole.size() - 6), kCopy,
+         QStringLiteral("Import failed: Invalid or truncated file %1")},
+        {"part past the end", hugePart, kCopy, QStringLiteral("Import failed: Invalid or truncated file %1")},
+        {"empty file", QByteArray(), kCopy, QStringLiteral("Import failed: Invalid or truncated file %1")},
+        {"missing database", whole, QStringLiteral("missing"),
+         QStringLiteral("Import failed: Cannot Set The DB params")},
+        {"TopLevel exists", whole, kPlant, QStringLiteral("Export failed: CreateTopLevel failed")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_status.messages.clear();
+        const QByteArray copyBefore = dump(kCopy);
+        const QByteArray plantBefore = dump(kPlant);
+        const QString file = m_home.writeFile(QStringLiteral("in.eod"), c.bytes);
+        EXPECT_EQ(m_transfer.ImportTopLevel(c.database, QString(), file), 0);
+        EXPECT_EQ(m_status.messages,
+                  QStringList{c.message.contains(QLatin1String("%1")) ? c.message.arg(file) : c.message});
+        EXPECT_EQ(dump(kCopy), copyBefore);
+        EXPECT_EQ(dump(kPlant), plantBefore);
+    }
+
+    EXPECT_EQ(m_transfer.ImportTopLevel(kCopy, QString(), path("absent.eod")), 0);
+    EXPECT_EQ(m_status.last(), QStringLiteral("Import failed: File not found"));
+}
+
+} // namespace
+} // namespace qel::eo
