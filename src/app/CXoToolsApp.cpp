@@ -1,12 +1,15 @@
 #include "app/CXoToolsApp.h"
 
 #include "app/EoTargetServices.h"
+#include "eo/AllTopLevelsExport.h"
 #include "eo/LibraryExport.h"
 #include "eo/LibraryImport.h"
+#include "eo/TopLevelTransfer.h"
 #include "platform/NotAvailable.h"
 #include "platform/Privileges.h"
 #include "registry/RestartSecurityClientService.h"
 #include "typelib/TypeLibraryGeneration.h"
+#include "typelib/VbProjectUpdate.h"
 
 #include <unistd.h>
 
@@ -59,7 +62,8 @@ int CXoToolsApp::InitInstance(const QString& commandLine, StartupUi& ui)
     if (commandLine.trimmed().isEmpty() && !m_privileges.isRoot()) {
         // The elevated copy opens the window; this one ends either way, silently, but its status
         // tells whether the copy could be started.
-        return m_privileges.relaunchElevated(QString::fromLatin1(kElevatedArgument)) ? ExitSuccess : ExitFailure;
+        return m_privileges.relaunchElevated(QString::fromLatin1(kElevatedArgument)) ? ExitSuccess
+                                                                                     : ExitFailure;
     }
 
     const CommandLineOptions options = ScanCommandLine(commandLine);
@@ -92,18 +96,23 @@ int CXoToolsApp::runAction(const StartupPlan& plan, const CommandLineOptions& op
         return exitStatusOf(eo::LibraryImport(context).ImportLibrary(m_target.database, m_target.server,
                                                                      options.file, options.eolFile));
     case StartupAction::GenerateTypeLibrary:
-        return exitStatusOf(typelib::TypeLibraryGeneration(context).GenerateForLibrary(options.library,
-                                                                                       options.eolFile));
+        return exitStatusOf(
+            typelib::TypeLibraryGeneration(context).GenerateForLibrary(options.library, options.eolFile));
     case StartupAction::ExportTopLevel:
+        // The export runs whether or not a part of the name was missing.
         for (const QString& message : plan.nameMessages)
             context.status.showStatus(message);
-        return notAvailable(context, "The export of a TopLevel (-e -o)");
+        return exitStatusOf(eo::TopLevelTransfer(context).ExportTopLevel(m_target.database, m_target.server,
+                                                                         plan.libraryPart, plan.typePart,
+                                                                         plan.instancePart, options.file));
     case StartupAction::ExportAllTopLevels:
-        return notAvailable(context, "The export of all TopLevels (-e -o -f)");
+        return exitStatusOf(eo::AllTopLevelsExport(context).ExportAllTopLevels(
+            m_target.database, m_target.server, options.file));
     case StartupAction::ImportTopLevel:
-        return notAvailable(context, "The import of a TopLevel (-i -o)");
+        return exitStatusOf(
+            eo::TopLevelTransfer(context).ImportTopLevel(m_target.database, m_target.server, options.file));
     case StartupAction::UpdateVbProject:
-        return notAvailable(context, "The VB project update (-u)");
+        return exitStatusOf(typelib::VbProjectUpdate(context.status).UpdateProjectReferences(options.file));
     case StartupAction::AccessUpgrade:
         return notAvailable(context, "The Access database upgrade (-a)");
     case StartupAction::NothingToDo:

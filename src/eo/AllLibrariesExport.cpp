@@ -2,6 +2,7 @@
 
 #include "eo/ExportFileName.h"
 #include "eo/ImportScript.h"
+#include "eo/LibraryExport.h"
 #include "eo/LibraryNames.h"
 
 #include <QHash>
@@ -20,26 +21,21 @@ constexpr auto kEolExtension = ".eol";
 
 } // namespace
 
-AllLibrariesExport::AllLibrariesExport(platform::Registry registry, platform::StatusSink& status,
-                                       platform::ProgressSink& progress, LibraryExporter exportLibrary)
-    : m_registry(std::move(registry)), m_status(status), m_progress(progress),
-      m_exportLibrary(std::move(exportLibrary))
-{
-}
+AllLibrariesExport::AllLibrariesExport(const platform::OperationContext& context) : m_context(context) {}
 
 int AllLibrariesExport::fail(const QString& message)
 {
-    m_status.showStatus(message);
+    m_context.status.showStatus(message);
     return 0;
 }
 
 int AllLibrariesExport::ExportAllLibraries(const QString& database, const QString& server,
                                            const QString& folder)
 {
-    m_progress.open(QString::fromLatin1(kProgressTitle));
+    m_context.progress.open(QString::fromLatin1(kProgressTitle));
     QStringList names;
     // A database that cannot be read is not an empty one: no script that would import nothing.
-    if (!ListLibraryNames(m_registry, server, database, names))
+    if (!ListLibraryNames(m_context.machine.registry, server, database, names))
         return fail(QString::fromLatin1(kCannotList).arg(database));
 
     ImportScript script(folder.isEmpty() ? QString::fromLatin1(kScriptInCurrentDirectory)
@@ -52,9 +48,10 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
     for (const QString& name : names) {
         const QString fileName = exportFileName({name});
         if (const auto taken = exportedTo.constFind(fileName); taken != exportedTo.cend()) {
-            m_status.showStatus(QString::fromLatin1(kSameFileName).arg(name, *taken, fileName));
+            m_context.status.showStatus(QString::fromLatin1(kSameFileName).arg(name, *taken, fileName));
             allExported = false;
-        } else if (m_exportLibrary(database, server, name, pathInFolder(folder, fileName))) {
+        } else if (LibraryExport(m_context).ExportLibrary(database, server, name,
+                                                          pathInFolder(folder, fileName))) {
             // The .eol name takes the same form: a '-' in it would start an option of the line.
             script.addCommand({QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-f"),
                                fileName, QStringLiteral("-t"),
@@ -63,7 +60,7 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
         } else {
             allExported = false;
         }
-        m_progress.step();
+        m_context.progress.step();
     }
     if (!script.commit())
         return fail(QString::fromLatin1(kCannotWriteScript).arg(script.failedPath()));

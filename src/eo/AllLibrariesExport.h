@@ -1,18 +1,10 @@
 #pragma once
 
-#include "platform/ProgressSink.h"
-#include "platform/Registry.h"
-#include "platform/StatusSink.h"
+#include "platform/OperationContext.h"
 
 #include <QString>
 
-#include <functional>
-
 namespace qel::eo {
-
-// Exports one library to a file: 1 on success, 0 on failure, reported by itself.
-using LibraryExporter = std::function<int(const QString& database, const QString& server,
-                                          const QString& library, const QString& file)>;
 
 // Exports every library of an EO database into one folder, one .eod file each, and writes beside
 // them the script that imports them all again: "ImportEOLibs.bat" and its shell twin
@@ -20,8 +12,7 @@ using LibraryExporter = std::function<int(const QString& database, const QString
 class AllLibrariesExport
 {
 public:
-    AllLibrariesExport(platform::Registry registry, platform::StatusSink& status,
-                       platform::ProgressSink& progress, LibraryExporter exportLibrary);
+    explicit AllLibrariesExport(const platform::OperationContext& context);
 
     // 1 when every library was exported (an empty database too); 0 when the libraries cannot be
     // listed, the script cannot be written, or any library failed. Each failure is reported once;
@@ -33,10 +24,7 @@ public:
 private:
     int fail(const QString& message);
 
-    platform::Registry m_registry;
-    platform::StatusSink& m_status;
-    platform::ProgressSink& m_progress;
-    LibraryExporter m_exportLibrary;
+    const platform::OperationContext& m_context;
 };
 
 } // namespace qel::eo

@@ -3,6 +3,7 @@
 #include "components/objectmodel/XoManager.h"
 #include "eo/ExportFileName.h"
 #include "eo/ImportScript.h"
+#include "eo/TopLevelTransfer.h"
 #include "platform/Logging.h"
 
 #include <QHash>
@@ -22,15 +23,11 @@ constexpr auto kSameFileName =
 
 } // namespace
 
-AllTopLevelsExport::AllTopLevelsExport(platform::Registry registry, platform::StatusSink& status,
-                                       platform::ProgressSink& progress, TopLevelTransfer& topLevels)
-    : m_registry(std::move(registry)), m_status(status), m_progress(progress), m_topLevels(topLevels)
-{
-}
+AllTopLevelsExport::AllTopLevelsExport(const platform::OperationContext& context) : m_context(context) {}
 
 int AllTopLevelsExport::fail(const QString& message)
 {
-    m_status.showStatus(message);
+    m_context.status.showStatus(message);
     return 0;
 }
 
@@ -38,7 +35,7 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
                                            const QString& folder)
 {
     const QString target = folder.trimmed();
-    objectmodel::XoManager manager(m_registry);
+    objectmodel::XoManager manager(m_context.machine.registry);
     manager.putServerName(server);
     manager.putDatabaseName(database);
     objectmodel::XoTopLevels topLevels;
@@ -52,7 +49,7 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
     if (!script.open())
         return fail(QString::fromLatin1(kCannotCreateScript).arg(script.failedPath()));
 
-    m_progress.open(QString::fromLatin1(kProgressTitle));
+    m_context.progress.open(QString::fromLatin1(kProgressTitle));
     bool allExported = true;
     QHash<QString, QString> exportedTo; // file name -> TopLevel, so that no TopLevel overwrites another
     objectmodel::XoTopLevel topLevel;
@@ -64,17 +61,17 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
         const QString fileName = exportFileName({library, type, name});
         const QString described = QStringList{library, type, name}.join(QLatin1Char('.'));
         if (const auto taken = exportedTo.constFind(fileName); taken != exportedTo.cend()) {
-            m_status.showStatus(QString::fromLatin1(kSameFileName).arg(described, *taken, fileName));
+            m_context.status.showStatus(QString::fromLatin1(kSameFileName).arg(described, *taken, fileName));
             allExported = false;
-        } else if (m_topLevels.ExportTopLevel(database, server, library, type, name,
-                                              pathInFolder(target, fileName))) {
+        } else if (TopLevelTransfer(m_context).ExportTopLevel(database, server, library, type, name,
+                                                              pathInFolder(target, fileName))) {
             script.addCommand({QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-o"),
                                QStringLiteral("-f"), fileName});
             exportedTo.insert(fileName, described);
         } else {
             allExported = false;
         }
-        m_progress.step();
+        m_context.progress.step();
     }
     if (!script.commit())
         return fail(QString::fromLatin1(kCannotWriteScript).arg(script.failedPath()));

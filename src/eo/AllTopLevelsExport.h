@@ -1,9 +1,6 @@
 #pragma once
 
-#include "eo/TopLevelTransfer.h"
-#include "platform/ProgressSink.h"
-#include "platform/Registry.h"
-#include "platform/StatusSink.h"
+#include "platform/OperationContext.h"
 
 #include <QString>
 
@@ -15,8 +12,7 @@ namespace qel::eo {
 class AllTopLevelsExport
 {
 public:
-    AllTopLevelsExport(platform::Registry registry, platform::StatusSink& status,
-                       platform::ProgressSink& progress, TopLevelTransfer& topLevels);
+    explicit AllTopLevelsExport(const platform::OperationContext& context);
 
     // 1 when every TopLevel was exported (a database without any too); 0 when the TopLevels cannot
     // be listed, the script cannot be written, or any TopLevel failed. Each failure is reported
@@ -28,10 +24,7 @@ public:
 private:
     int fail(const QString& message);
 
-    platform::Registry m_registry;
-    platform::StatusSink& m_status;
-    platform::ProgressSink& m_progress;
-    TopLevelTransfer& m_topLevels;
+    const platform::OperationContext& m_context;
 };
 
 } // namespace qel::eo

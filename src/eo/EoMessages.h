@@ -4,7 +4,6 @@
 // line or in the page, "%2" a second name where a message has one.
 namespace qel::eo::EoMessages {
 
-inline constexpr char kExportAllAction[] = "The export of all libraries (-e -l -f)";
 inline constexpr char kExportAccessDenied[] = "Export failed: Access denied";
 inline constexpr char kExportCannotSetParams[] = "Export failed: Cannot Set the DB Params";
 inline constexpr char kExportCannotRead[] = "Export failed: Cannot Read the Library";

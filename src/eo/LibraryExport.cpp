@@ -2,12 +2,11 @@
 
 #include "components/objectmodel/XoDatabase.h"
 #include "components/objectmodel/XoManager.h"
+#include "eo/AllLibrariesExport.h"
 #include "eo/EoMessages.h"
 #include "eo/LibraryEodFile.h"
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
-#include "platform/NotAvailable.h"
-
 
 namespace qel::eo {
 
@@ -26,9 +25,10 @@ int LibraryExport::ExportLibrary(const QString& database, const QString& server,
                                  const QString& file)
 {
     if (library.isEmpty())
-        return fail(platform::notAvailableMessage(QString::fromLatin1(EoMessages::kExportAllAction)));
+        return AllLibrariesExport(m_context).ExportAllLibraries(database, server, file);
 
-    if (!m_context.checkAccess(library, QString::fromLatin1(EoMessages::kLibraryClassName), XoManager::AccessExport))
+    if (!m_context.checkAccess(library, QString::fromLatin1(EoMessages::kLibraryClassName),
+                               XoManager::AccessExport))
         return fail(QString::fromLatin1(EoMessages::kExportAccessDenied));
 
     objectmodel::XoDatabase eoDatabase(m_context.machine.registry);

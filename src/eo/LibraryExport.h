@@ -14,7 +14,7 @@ public:
 
     // Writes the library to `file`, whole or not at all. 1 on success, 0 on failure, each failure
     // reported once through the context's status sink; success is the caller's to report. An empty
-    // `library` asks for every library, which this build does not offer yet.
+    // `library` exports every library into the folder `file` (AllLibrariesExport).
     int ExportLibrary(const QString& database, const QString& server, const QString& library,
                       const QString& file);
 

@@ -41,15 +41,11 @@ constexpr char kPartRecord = 0;
 
 } // namespace
 
-TopLevelTransfer::TopLevelTransfer(platform::Registry registry, platform::StatusSink& status,
-                                   std::uint32_t connectionOption)
-    : m_registry(std::move(registry)), m_status(status), m_connectionOption(connectionOption)
-{
-}
+TopLevelTransfer::TopLevelTransfer(const platform::OperationContext& context) : m_context(context) {}
 
 int TopLevelTransfer::fail(const QString& message)
 {
-    m_status.showStatus(message);
+    m_context.status.showStatus(message);
     return 0;
 }
 
@@ -64,7 +60,7 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
         return fail(QString::fromLatin1(kExportFileNotFound));
     }
 
-    objectmodel::XoManager manager(m_registry);
+    objectmodel::XoManager manager(m_context.machine.registry);
     manager.putServerName(server);
     manager.putDatabaseName(database);
     objectmodel::XoLibrary xoLibrary;
@@ -86,8 +82,8 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
     if (xoFailed(xoLibrary.GetType(type, xoType)) || xoFailed(xoType.TypeId(header.typeId)))
         return fail(QString::fromLatin1(kExportTypeNotFound));
 
-    XoDatabase eoDatabase(m_registry);
-    if (xoFailed(eoDatabase.SetDBParams(server, database, m_connectionOption))) {
+    XoDatabase eoDatabase(m_context.machine.registry);
+    if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << eoDatabase.lastError();
         return fail(QString::fromLatin1(kExportCannotSetParams));
     }
@@ -142,8 +138,8 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
     partStream.close();
 
     const TopLevelEodFile::Header& header = summary.header;
-    XoDatabase eoDatabase(m_registry);
-    if (xoFailed(eoDatabase.SetDBParams(server, database, m_connectionOption))) {
+    XoDatabase eoDatabase(m_context.machine.registry);
+    if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << eoDatabase.lastError();
         return fail(QString::fromLatin1(kImportCannotSetParams));
     }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "platform/Registry.h"
-#include "platform/StatusSink.h"
+#include "platform/OperationContext.h"
 
 #include <QString>
-
-#include <cstdint>
 
 namespace qel::eo {
 
@@ -15,8 +12,7 @@ namespace qel::eo {
 class TopLevelTransfer
 {
 public:
-    TopLevelTransfer(platform::Registry registry, platform::StatusSink& status,
-                     std::uint32_t connectionOption);
+    explicit TopLevelTransfer(const platform::OperationContext& context);
 
     // Writes the TopLevel `topLevel` of type `type` in library `library` to `file`, whole or not at
     // all: a failed export leaves no file behind and an existing one as it was.
@@ -28,9 +24,7 @@ public:
 private:
     int fail(const QString& message);
 
-    platform::Registry m_registry;
-    platform::StatusSink& m_status;
-    std::uint32_t m_connectionOption;
+    const platform::OperationContext& m_context;
 };
 
 } // namespace qel::eo

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -356,4 +357,90 @@ TEST_F(QelToolsCli, FileNamesAndQelHomeReachTheFileSystemAsTyped)
                                 {QStringLiteral("-c"), QStringLiteral("rm -rf \"$0\"/state* \"$1\"/*"),
                                  m_home.path(), m_work}),
               0);
+}
+
+// Libraries and TopLevels with hyphens, as a whole database moves to another machine.
+const char kTopLevels[] = R"({"libraries":[
+ {"name":"Plant-Units","guid":"{1A2B3C4D-0000-4000-8000-00000000000A}","number":2,
+  "types":[{"name":"Pump","id":1,"listed":true}],
+  "topLevels":[{"type":"Pump","name":"Line-1","textA":"a","textB":"b","partCount":4,"parts":["AQ==","","AwM="]},
+               {"type":"Pump","name":"main","partCount":1,"parts":["BA=="]}]}]})";
+
+TEST_F(QelToolsCli, AWholeDatabaseMovesThroughTheScriptsOfTheBatchExports)
+{
+    const ProgramRun load = qeladmin({"eo", "load", m_home.writeFile(QStringLiteral("tl.json"), kTopLevels)});
+    ASSERT_EQ(load.exitCode, 0) << load.err.toStdString();
+
+    ASSERT_TRUE(QDir(m_work).mkdir(QStringLiteral("out")));
+    ProgramRun run = qeltools({"-e", "-l", "-f", "out"}, m_work);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = qeltools({"-e", "-o", "-f", "out"}, m_work);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString out = QDir(m_work).filePath(QStringLiteral("out"));
+    for (const char* name : {"ImportEOLibs.bat", "ImportEOTopLevels.bat", "Plant_Units.eod",
+                             "Plant_Units.Pump.Line_1.eod", "Plant_Units.Pump.main.eod"})
+        EXPECT_TRUE(QFile::exists(QDir(out).filePath(QString::fromLatin1(name)))) << name;
+
+    // On the other machine (here: the other database) the two shell scripts, run from anywhere, import it all.
+    ASSERT_EQ(qeladmin({"eo", "use", "--database", "Backup"}).exitCode, 0);
+    const QMap<QString, QString> path{
+        {QStringLiteral("PATH"), QFileInfo(QStringLiteral(QELTOOLS_PATH)).path() + QStringLiteral(":/usr/bin:/bin")}};
+    for (const char* script : {"ImportEOLibs.sh", "ImportEOTopLevels.sh"}) {
+        run = runProgram(QDir(out).filePath(QString::fromLatin1(script)), {}, m_home.path(), path);
+        EXPECT_EQ(run.exitCode, 0) << script << ": " << run.err.toStdString();
+    }
+    EXPECT_EQ(dump(QStringLiteral("Backup")), dump(QStringLiteral("Plant")));
+
+    // A second run meets what is there already: each line fails, is named, and the script goes on.
+    run = runProgram(QDir(out).filePath(QStringLiteral("ImportEOTopLevels.sh")), {}, m_home.path(), path);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.count(QStringLiteral("Failed: QelTools -i -o -f")), 2) << run.err.toStdString();
+}
+
+TEST_F(QelToolsCli, TopLevelRoutesAndTheProjectUpdate)
+{
+    ASSERT_EQ(qeladmin({"eo", "load", m_home.writeFile(QStringLiteral("tl.json"), kTopLevels)}).exitCode, 0);
+    ASSERT_EQ(qeladmin({"eo", "load", "--database", "Backup", m_home.writeFile(QStringLiteral("lib.json"), R"({"libraries":[
+ {"name":"units","guid":"{1A2B3C4D-0000-4000-8000-00000000000A}","number":2,"types":[{"name":"Pump","id":1}]}]})")})
+                  .exitCode,
+              0);
+    ProgramRun run = qeltools({"-e", "-o", "plant_units.pump.MAIN", "-f", "main.eod"}, m_work);
+    // No library plant_units: the name was typed with '_' for the '-' that the line cannot carry.
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.trimmed(), QStringLiteral("Export failed: Cannot get the Library"));
+    EXPECT_FALSE(QFile::exists(QDir(m_work).filePath(QStringLiteral("main.eod"))));
+
+    ASSERT_TRUE(QDir(m_work).mkdir(QStringLiteral("x.eod")));
+    run = qeltools({"-e", "-o", "Plant", "-f", "x.eod"}, m_work); // no '.': every TopLevel, into folder x.eod
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = qeltools({"-i", "-o", "-d", "Backup", "-f", "x.eod/Plant_Units.Pump.main.eod"}, m_work);
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(dump(QStringLiteral("Backup")).contains(QStringLiteral("\"main\"")));
+
+    // The project names units.eol beside it; -g wrote it with the library's GUID.
+    ASSERT_EQ(qeltools({"-g", "-d", "Backup", "-l", "units", "-t", "units.eol"}, m_work).exitCode, 0);
+    const QByteArray old = "Reference=*\\G{00000000-0000-0000-0000-000000000000}#1.0#0#units.eol#Units\r\n";
+    const QString project = QDir(m_work).filePath(QStringLiteral("p.vbp"));
+    QFile file(project);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Type=Exe\r\n" + old);
+    file.close();
+    run = qeltools({"-u", "-f", "p.vbp"}, m_home.path() + QStringLiteral("/work"));
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.err.trimmed(), QStringLiteral("The VBP File updated"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "Type=Exe\r\n" + QByteArray(old).replace("00000000-0000-0000-0000-000000000000",
+                                                                        "1A2B3C4D-0000-4000-8000-00000000000A"));
+}
+
+TEST_F(QelToolsCli, ABatchExportWithAFailedItemExitsOne)
+{
+    // A folder where one library's file would go: that export fails, the others go on.
+    ASSERT_TRUE(QDir().mkpath(QDir(m_work).filePath(QStringLiteral("out/eotypelib.eod"))));
+    const ProgramRun run = qeltools({"-e", "-l", "-f", "out"}, m_work);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Export failed:"))) << run.err.toStdString();
+    QFile script(QDir(m_work).filePath(QStringLiteral("out/ImportEOLibs.bat")));
+    ASSERT_TRUE(script.open(QIODevice::ReadOnly));
+    EXPECT_EQ(script.readAll(), QString::fromUtf8("QelTools -i -f Wärme.eod -t Wärme.eol\r\npause").toUtf8());
 }

@@ -3,10 +3,10 @@
 #include "eo/AllTopLevelsExport.h"
 #include "eo/ExportFileName.h"
 #include "eo/LibraryNames.h"
-#include "eo/LibraryTransfer.h"
 
 #include "EoTestDatabase.h"
 #include "PrintQString.h"
+#include "TestOperationContext.h"
 #include "components/objectmodel/XoManager.h"
 
 #include <QDir>
@@ -86,17 +86,12 @@ protected:
         return run;
     }
 
-    objectmodel::test::RecordingSink m_status;
     RecordingProgress m_progress;
-    LibraryTransfer m_libraries{m_registry, m_status, 0,
-                                [](const QString&, const QString&, int) { return true; }};
-    AllLibrariesExport m_allLibraries{
-        m_registry, m_status, m_progress,
-        [this](const QString& database, const QString& server, const QString& library, const QString& file) {
-            return m_libraries.ExportLibrary(database, server, library, file);
-        }};
-    TopLevelTransfer m_topLevels{m_registry, m_status, 0};
-    AllTopLevelsExport m_allTopLevels{m_registry, m_status, m_progress, m_topLevels};
+    test::TestOperationContext m_run{platform::Machine::at(m_home.path())};
+    platform::OperationContext m_context = m_run.context.reportingTo(m_run.status, m_progress);
+    QStringList& m_messages = m_run.status.messages;
+    AllLibrariesExport m_allLibraries{m_context};
+    AllTopLevelsExport m_allTopLevels{m_context};
 };
 
 TEST(ExportFileName, ReplacesWhatWouldSplitALineOrLeaveTheFolder)
@@ -126,8 +121,8 @@ TEST_F(BatchExportTest, AllLibrariesGoIntoTheFolderWithTheirScripts)
     ASSERT_EQ(names, (QStringList{QStringLiteral("aux"), QStringLiteral("Plant-Units")}));
 
     ASSERT_EQ(m_allLibraries.ExportAllLibraries(kPlant, QString(), out()), 1)
-        << m_status.last().toStdString();
-    EXPECT_TRUE(m_status.messages.isEmpty());
+        << m_messages.last().toStdString();
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(m_progress.titles, QStringList{QStringLiteral("Exporting All EO Libraries")});
     EXPECT_EQ(m_progress.steps, 2);
     EXPECT_TRUE(QFile::exists(inOut(QStringLiteral("aux.eod"))));
@@ -159,7 +154,7 @@ TEST_F(BatchExportTest, HostileNamesStayInTheFolderAndNeverRunAsShellCode)
              .arg(QString(evil).replace(QLatin1String("\""), QLatin1String("\\\"")), escaping)
              .toUtf8());
     ASSERT_EQ(m_allLibraries.ExportAllLibraries(kPlant, QString(), out()), 1)
-        << m_status.last().toStdString();
+        << m_messages.last().toStdString();
     EXPECT_TRUE(QFile::exists(inOut(QStringLiteral(".._.._escape.eod"))));
     EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("../escape.eod"))));
 
@@ -181,19 +176,15 @@ TEST_F(BatchExportTest, FailedLibrariesGetNoLineAndFailTheExport)
     ASSERT_NE(user, nullptr);
     ASSERT_TRUE(admin().deny(QString(), kPlant, QString::fromLocal8Bit(user->pw_name), QStringLiteral("aux"),
                              objectmodel::XoManager::AccessExport));
-    LibraryTransfer checked{m_registry, m_status, 0,
-                            [this](const QString& name, const QString& className, int mode) {
-                                objectmodel::XoManager manager(m_registry);
-                                return manager.QueryAccess(name, className, mode) == objectmodel::XoOk;
-                            }};
-    AllLibrariesExport allLibraries{
-        m_registry, m_status, m_progress,
-        [&checked](const QString& database, const QString& server, const QString& library,
-                   const QString& file) { return checked.ExportLibrary(database, server, library, file); }};
+    m_context.checkAccess = [this](const QString& name, const QString& className, int mode) {
+        objectmodel::XoManager manager(m_registry);
+        return manager.QueryAccess(name, className, mode) == objectmodel::XoOk;
+    };
+    AllLibrariesExport allLibraries{m_context};
 
     EXPECT_EQ(allLibraries.ExportAllLibraries(kPlant, QString(), out()), 0);
     EXPECT_EQ(
-        m_status.messages,
+        m_messages,
         (QStringList{QStringLiteral("Export failed: The library a_b would overwrite the file a_b.eod of the "
                                     "library a-b"),
                      QStringLiteral("Export failed: Access denied")}));
@@ -211,7 +202,7 @@ TEST_F(BatchExportTest, AnEmptyDatabaseGivesOnlyPauseAndSucceeds)
     EXPECT_EQ(contents(inOut(QStringLiteral("ImportEOLibs.bat"))), QByteArray("pause"));
     ASSERT_EQ(m_allTopLevels.ExportAllTopLevels(QStringLiteral("empty"), QString(), out()), 1);
     EXPECT_EQ(contents(inOut(QStringLiteral("ImportEOTopLevels.bat"))), QByteArray("pause"));
-    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(runShellScript(inOut(QStringLiteral("ImportEOTopLevels.sh"))).exitCode, 0);
 }
 
@@ -220,7 +211,7 @@ TEST_F(BatchExportTest, ADatabaseThatCannotBeReadIsAFailureWithoutScripts)
     EXPECT_EQ(m_allLibraries.ExportAllLibraries(QStringLiteral("missing"), QString(), out()), 0);
     EXPECT_EQ(m_allTopLevels.ExportAllTopLevels(QStringLiteral("missing"), QString(), out()), 0);
     EXPECT_EQ(
-        m_status.messages,
+        m_messages,
         (QStringList{QStringLiteral("Export failed: Cannot list the libraries of the database missing"),
                      QStringLiteral("Export failed: Cannot list the TopLevels of the database missing")}));
     EXPECT_TRUE(QDir(out()).isEmpty());
@@ -230,8 +221,8 @@ TEST_F(BatchExportTest, AScriptThatCannotBeCreatedStopsBeforeAnyExport)
 {
     const QString nowhere = m_home.filePath(QStringLiteral("nowhere"));
     EXPECT_EQ(m_allLibraries.ExportAllLibraries(kPlant, QString(), nowhere), 0);
-    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export failed: Cannot create the script %1")
-                                                 .arg(nowhere + QStringLiteral("/ImportEOLibs.bat"))});
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Export failed: Cannot create the script %1")
+                                          .arg(nowhere + QStringLiteral("/ImportEOLibs.bat"))});
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
@@ -252,8 +243,8 @@ TEST_F(BatchExportTest, AnEmptyFolderMeansTheCurrentDirectory)
 TEST_F(BatchExportTest, AllTopLevelsGoIntoTheTrimmedFolderWithTheirScripts)
 {
     ASSERT_EQ(m_allTopLevels.ExportAllTopLevels(kPlant, QString(), QStringLiteral("  %1 ").arg(out())), 1)
-        << m_status.last().toStdString();
-    EXPECT_TRUE(m_status.messages.isEmpty());
+        << m_messages.last().toStdString();
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(m_progress.titles, QStringList{QStringLiteral("Exporting All EO TopLevel Instances")});
     EXPECT_EQ(m_progress.steps, 1);
     EXPECT_TRUE(QFile::exists(inOut(QStringLiteral("Plant_Units.Pump.Line_1.eod"))));

@@ -308,14 +308,12 @@ TEST_F(LibraryTransferTest, FailedWriteLeavesTheExistingFileAlone)
     EXPECT_EQ(QDir(m_home.path()).entryList({QStringLiteral("big*")}, QDir::Files), QStringList{"big.eod"});
 }
 
-TEST_F(LibraryTransferTest, ExportOfAllLibrariesSaysItIsNotAvailable)
+TEST_F(LibraryTransferTest, AnEmptyLibraryNameExportsEveryLibraryIntoTheFolder)
 {
-    EXPECT_EQ(exportLibrary(QString(), m_home.path()), 0);
-    EXPECT_EQ(
-        m_status.messages,
-        QStringList{QStringLiteral("The export of all libraries (-e -l -f) is not available in this build of "
-                                   "QelTools.")});
-    EXPECT_TRUE(m_accessChecks.isEmpty());
+    EXPECT_EQ(exportLibrary(QString(), m_home.path()), 1);
+    EXPECT_TRUE(m_status.messages.isEmpty());
+    EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral("Plant_Units.eod"))));
+    EXPECT_TRUE(QFile::exists(m_home.filePath(QStringLiteral("ImportEOLibs.bat"))));
 }
 
 struct ImportFailure

@@ -2,6 +2,7 @@
 
 #include "EoTestDatabase.h"
 #include "PrintQString.h"
+#include "TestOperationContext.h"
 #include "components/objectmodel/XoDatabase.h"
 #include "components/objectmodel/XoManager.h"
 
@@ -93,17 +94,18 @@ protected:
         return std::make_pair(partCount, stored);
     }
 
-    objectmodel::test::RecordingSink m_status;
+    test::TestOperationContext m_run{platform::Machine::at(m_home.path())};
+    QStringList& m_messages = m_run.status.messages;
     QString path(const char* name) const { return m_home.filePath(QString::fromLatin1(name)); }
 
-    TopLevelTransfer m_transfer{m_registry, m_status, 0};
+    TopLevelTransfer m_transfer{m_run.context};
 };
 
 TEST_F(TopLevelTransferTest, ExportWritesTheTopLevelByteForByte)
 {
     // The type is found without regard to case.
-    ASSERT_EQ(exportLineOne(path("line.eod"), QStringLiteral("pUMP")), 1) << m_status.last().toStdString();
-    EXPECT_TRUE(m_status.messages.isEmpty());
+    ASSERT_EQ(exportLineOne(path("line.eod"), QStringLiteral("pUMP")), 1) << m_messages.last().toStdString();
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(contents(path("line.eod")).toHex(' '), lineOneFile().toHex(' '));
 }
 
@@ -111,8 +113,8 @@ TEST_F(TopLevelTransferTest, ExportedTopLevelImportsIntoASecondDatabase)
 {
     ASSERT_EQ(exportLineOne(path("line.eod")), 1);
     ASSERT_EQ(m_transfer.ImportTopLevel(kCopy, QString(), path("line.eod")), 1)
-        << m_status.last().toStdString();
-    EXPECT_TRUE(m_status.messages.isEmpty());
+        << m_messages.last().toStdString();
+    EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(lineOne(kCopy), std::make_pair(5u, 3));
 
     // Exported again from the copy, it is the same file.
@@ -134,7 +136,7 @@ TEST_F(TopLevelTransferTest, PartCountMissingOrNotAboveTheStoredPartsAddsNoParts
         createDatabase(database);
         load(kLibraryOnly, database);
         const QString file = m_home.writeFile(QStringLiteral("x.eod"), c.bytes);
-        ASSERT_EQ(m_transfer.ImportTopLevel(database, QString(), file), 1) << m_status.last().toStdString();
+        ASSERT_EQ(m_transfer.ImportTopLevel(database, QString(), file), 1) << m_messages.last().toStdString();
         EXPECT_EQ(lineOne(database), std::make_pair(3u, 3));
     }
 }
@@ -156,11 +158,11 @@ TEST_F(TopLevelTransferTest, AFailedExportLeavesNoFileAndAnExistingOneAsItWas)
     const QString existing = m_home.writeFile(QStringLiteral("old.eod"), "old contents");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        m_status.messages.clear();
+        m_messages.clear();
         EXPECT_EQ(exportLineOne(path("new.eod"), QString::fromLatin1(c.type), QString::fromLatin1(c.library),
                                 c.database),
                   0);
-        EXPECT_EQ(m_status.messages, QStringList{QString::fromLatin1(c.message)});
+        EXPECT_EQ(m_messages, QStringList{QString::fromLatin1(c.message)});
         EXPECT_FALSE(QFile::exists(path("new.eod")));
         EXPECT_EQ(
             exportLineOne(existing, QString::fromLatin1(c.type), QString::fromLatin1(c.library), c.database),
@@ -175,7 +177,7 @@ TEST_F(TopLevelTransferTest, AnExportIntoAMissingFolderSaysFileNotFoundFirst)
     EXPECT_EQ(m_transfer.ExportTopLevel(QStringLiteral("missing"), QString(), QStringLiteral("x"),
                                         QStringLiteral("y"), QStringLiteral("z"), path("nowhere/line.eod")),
               0);
-    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export failed: File not found")});
+    EXPECT_EQ(m_messages, QStringList{QStringLiteral("Export failed: File not found")});
 }
 
 TEST_F(TopLevelTransferTest, AFailedImportCreatesNothing)
@@ -202,19 +204,19 @@ TEST_F(TopLevelTransferTest, AFailedImportCreatesNothing)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_status.messages.clear();
+        m_messages.clear();
         const QByteArray copyBefore = dump(kCopy);
         const QByteArray plantBefore = dump(kPlant);
         const QString file = m_home.writeFile(QStringLiteral("in.eod"), c.bytes);
         EXPECT_EQ(m_transfer.ImportTopLevel(c.database, QString(), file), 0);
-        EXPECT_EQ(m_status.messages,
+        EXPECT_EQ(m_messages,
                   QStringList{c.message.contains(QLatin1String("%1")) ? c.message.arg(file) : c.message});
         EXPECT_EQ(dump(kCopy), copyBefore);
         EXPECT_EQ(dump(kPlant), plantBefore);
     }
 
     EXPECT_EQ(m_transfer.ImportTopLevel(kCopy, QString(), path("absent.eod")), 0);
-    EXPECT_EQ(m_status.last(), QStringLiteral("Import failed: File not found"));
+    EXPECT_EQ(m_messages.last(), QStringLiteral("Import failed: File not found"));
 }
 
 } // namespace
