@@ -1,10 +1,10 @@
 #include "typelib/VbProjectUpdate.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/EolLayout.h"
 #include "platform/FileName.h"
 #include "platform/Guid.h"
 #include "platform/Logging.h"
-#include "typelib/EolFile.h"
 #include "typelib/TypeLibRegistration.h"
 
 #include <QDir>
@@ -52,8 +52,8 @@ std::optional<QByteArray> eolGuidText(const QString& path)
     std::unique_ptr<QFile> file;
     if (!IsEolFile(path, file) || !file)
         return std::nullopt;
-    const QByteArray bytes = file->read(kEolGuidSize);
-    if (bytes.size() != kEolGuidSize)
+    const QByteArray bytes = file->read(platform::EolLayout::kGuidSize);
+    if (bytes.size() != platform::EolLayout::kGuidSize)
         return std::nullopt;
     return platform::guidToText(platform::guidFromBytes(bytes)).toLatin1();
 }

@@ -22,16 +22,16 @@ using ProgramRun = qel::test::ProcessResult;
 
 // `overrides` adds to (or, with an empty value, clears) the variables of the run; no display unless
 // one is given.
-ProgramRun runProgram(const QString& program, const QStringList& arguments, const QString& workingDir = QString(),
-                      const QMap<QString, QString>& overrides = {})
+ProgramRun runProgram(const QString& program, const QStringList& arguments,
+                      const QString& workingDir = QString(), const QMap<QString, QString>& overrides = {})
 {
-    return qel::test::runProcess({program,
-                                  arguments,
-                                  workingDir,
-                                  overrides,
-                                  {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"),
-                                   QStringLiteral("QT_QPA_PLATFORM")},
-                                  {}});
+    return qel::test::runProcess(
+        {program,
+         arguments,
+         workingDir,
+         overrides,
+         {QStringLiteral("DISPLAY"), QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("QT_QPA_PLATFORM")},
+         {}});
 }
 
 ProgramRun qeltools(const QStringList& arguments, const QString& workingDir,
@@ -258,14 +258,14 @@ TEST_F(QelToolsCli, ExportToStandardOutputWritesThePipe)
 // hostile file can claim.
 ProgramRun importFromPipe(const QByteArray& input, const QString& workingDir)
 {
-    return qel::test::runProcess({QStringLiteral("prlimit"),
-                                  {QStringLiteral("--as=1500000000"), QStringLiteral(QELTOOLS_PATH),
-                                   QStringLiteral("-i"), QStringLiteral("-f"), QStringLiteral("/dev/stdin"),
-                                   QStringLiteral("-d"), QStringLiteral("Backup")},
-                                  workingDir,
-                                  {},
-                                  {},
-                                  input});
+    return qel::test::runProcess(
+        {QStringLiteral("prlimit"),
+         {QStringLiteral("--as=1500000000"), QStringLiteral(QELTOOLS_PATH), QStringLiteral("-i"),
+          QStringLiteral("-f"), QStringLiteral("/dev/stdin"), QStringLiteral("-d"), QStringLiteral("Backup")},
+         workingDir,
+         {},
+         {},
+         input});
 }
 
 TEST_F(QelToolsCli, ImportFromAPipeReadsWhatArrivesAndNoMore)
@@ -381,10 +381,12 @@ TEST_F(QelToolsCli, AWholeDatabaseMovesThroughTheScriptsOfTheBatchExports)
                              "Plant_Units.Pump.Line_1.eod", "Plant_Units.Pump.main.eod"})
         EXPECT_TRUE(QFile::exists(QDir(out).filePath(QString::fromLatin1(name)))) << name;
 
-    // On the other machine (here: the other database) the two shell scripts, run from anywhere, import it all.
+    // On the other machine (here: the other database) the two shell scripts, run from anywhere, import it
+    // all.
     ASSERT_EQ(qeladmin({"eo", "use", "--database", "Backup"}).exitCode, 0);
     const QMap<QString, QString> path{
-        {QStringLiteral("PATH"), QFileInfo(QStringLiteral(QELTOOLS_PATH)).path() + QStringLiteral(":/usr/bin:/bin")}};
+        {QStringLiteral("PATH"),
+         QFileInfo(QStringLiteral(QELTOOLS_PATH)).path() + QStringLiteral(":/usr/bin:/bin")}};
     for (const char* script : {"ImportEOLibs.sh", "ImportEOTopLevels.sh"}) {
         run = runProgram(QDir(out).filePath(QString::fromLatin1(script)), {}, m_home.path(), path);
         EXPECT_EQ(run.exitCode, 0) << script << ": " << run.err.toStdString();
@@ -400,7 +402,8 @@ TEST_F(QelToolsCli, AWholeDatabaseMovesThroughTheScriptsOfTheBatchExports)
 TEST_F(QelToolsCli, TopLevelRoutesAndTheProjectUpdate)
 {
     ASSERT_EQ(qeladmin({"eo", "load", m_home.writeFile(QStringLiteral("tl.json"), kTopLevels)}).exitCode, 0);
-    ASSERT_EQ(qeladmin({"eo", "load", "--database", "Backup", m_home.writeFile(QStringLiteral("lib.json"), R"({"libraries":[
+    ASSERT_EQ(qeladmin({"eo", "load", "--database", "Backup",
+                        m_home.writeFile(QStringLiteral("lib.json"), R"({"libraries":[
  {"name":"units","guid":"{1A2B3C4D-0000-4000-8000-00000000000A}","number":2,"types":[{"name":"Pump","id":1}]}]})")})
                   .exitCode,
               0);
@@ -429,8 +432,9 @@ TEST_F(QelToolsCli, TopLevelRoutesAndTheProjectUpdate)
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.err.trimmed(), QStringLiteral("The VBP File updated"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), "Type=Exe\r\n" + QByteArray(old).replace("00000000-0000-0000-0000-000000000000",
-                                                                        "1A2B3C4D-0000-4000-8000-00000000000A"));
+    EXPECT_EQ(file.readAll(),
+              "Type=Exe\r\n" + QByteArray(old).replace("00000000-0000-0000-0000-000000000000",
+                                                       "1A2B3C4D-0000-4000-8000-00000000000A"));
 }
 
 TEST_F(QelToolsCli, ABatchExportWithAFailedItemExitsOne)

@@ -2,8 +2,8 @@
 
 #include "PrintQString.h"
 #include "TempQelHome.h"
+#include "platform/EolLayout.h"
 #include "platform/Guid.h"
-#include "typelib/EolFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +42,8 @@ protected:
     void SetUp() override
     {
         QDir().mkpath(m_home.filePath(QStringLiteral("proj/sub")));
-        const QByteArray eol = eolSignature() + platform::guidToBytes(*platform::guidFromText(kNewGuid));
+        const QByteArray eol =
+            platform::EolLayout::signature() + platform::guidToBytes(*platform::guidFromText(kNewGuid));
         for (const char* name : {"proj/lib.eol", "proj/sub/lib.eol", "proj/lib.tlb"})
             m_home.writeFile(QString::fromLatin1(name), eol);
         m_home.writeFile(QStringLiteral("proj/short.eol"), eol.left(23));
