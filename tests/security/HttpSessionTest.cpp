@@ -1,8 +1,8 @@
 #include "security/HttpSession.h"
 
+#include "ProcessRunner.h"
 #include "ScriptedHttpServer.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -118,11 +118,12 @@ TEST(HttpSession, UntrustedCertificateIsAClientFailure)
     const QString certificate = dir.filePath(QStringLiteral("cert.pem"));
     const QString key = dir.filePath(QStringLiteral("key.pem"));
     const int made =
-        QProcess::execute(QStringLiteral("openssl"),
-                          {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
-                           QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
-                           QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
-                           QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate});
+        qel::test::runProcess(QStringLiteral("openssl"),
+                              {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                               QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-days"),
+                               QStringLiteral("1"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                               QStringLiteral("-keyout"), key, QStringLiteral("-out"), certificate})
+            .exitCode;
     if (made != 0)
         GTEST_SKIP() << "openssl cannot make a test certificate here";
     ScriptedHttpServer server(certificate, key);
