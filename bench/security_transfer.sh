@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Times `qeladmin sec export` of a large security database (100,000 roles; 1,000 applications with
 # 10 groups of 10 objects each) on SQLite and on PostgreSQL, against dumping the same tables as CSV
-# with `sqlite3 -csv` and `psql -c "\copy ... to ... csv"`. Prints figures and ends with
+# with `sqlite3 -csv` and `psql -c "\copy ... to ... csv"`; then `qeladmin sec import` of the files
+# into a fresh database, against `sqlite3 .import` and `psql \copy ... from ... csv` of the CSV files.
+# Prints figures and ends with
 #   RATIO sec_export_sqlite <ours / sqlite3>
 #   RATIO sec_export_postgres <ours / psql>
+#   RATIO sec_import_sqlite <ours / sqlite3>
+#   RATIO sec_import_postgres <ours / psql>
 # It never passes or fails on them. Starts a throwaway PostgreSQL server unless QEL_TEST_PG=1.
 #
 #   bash bench/security_transfer.sh                   # uses build/src/admin/qeladmin
@@ -82,9 +86,49 @@ for table in kvtrole wydprofiles kvtappl secgroup secobj; do
 done
 peer_postgres=$(elapsed "$start" "$(seconds)")
 
+time_import() { # folder
+    cd "$1"
+    local start end
+    start=$(seconds)
+    "$QELADMIN" sec import
+    end=$(seconds)
+    cd - >/dev/null
+    elapsed "$start" "$end"
+}
+
+# Imports into fresh databases with the same schema.
+"$QELADMIN" sec use --provider SQLite --data-source "$work/import.db"
+"$QELADMIN" sec init
+ours_import_sqlite=$(time_import "$work/out_sqlite")
+"$QELADMIN" sec use --provider SQLite --data-source "$work/peer.db"
+"$QELADMIN" sec init
+start=$(seconds)
+for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
+    sqlite3 "$work/peer.db" ".import --csv $work/out_sqlite/$table.csv $table"
+done
+peer_import_sqlite=$(elapsed "$start" "$(seconds)")
+
+for database in security_import security_peer; do
+    psql -q -c "CREATE DATABASE $database"
+    "$QELADMIN" sec use --provider PostgreSQL --data-source "host=$PGHOST port=$PGPORT user=$PGUSER dbname=$database"
+    "$QELADMIN" sec init
+done
+"$QELADMIN" sec use --provider PostgreSQL --data-source "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_import"
+ours_import_postgres=$(time_import "$work/out_postgres")
+start=$(seconds)
+for table in kvtrole wydprofiles kvtappl secgroup secobj; do
+    psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_peer" \
+        -c "\\copy $table from '$work/out_postgres/$table.csv' csv"
+done
+peer_import_postgres=$(elapsed "$start" "$(seconds)")
+
 sizes() { du -ch "$1"/*.XML | tail -n1 | cut -f1; }
 echo "roles: $ROLES, applications: $APPS (x10 groups x10 objects)"
 echo "SQLite:     qeladmin sec export ${ours_sqlite}s ($(sizes "$work/out_sqlite")), sqlite3 -csv ${peer_sqlite}s"
 echo "PostgreSQL: qeladmin sec export ${ours_postgres}s ($(sizes "$work/out_postgres")), psql \\copy ${peer_postgres}s"
 echo "RATIO sec_export_sqlite $(ratio "$ours_sqlite" "$peer_sqlite")"
+echo "SQLite:     qeladmin sec import ${ours_import_sqlite}s, sqlite3 .import ${peer_import_sqlite}s"
+echo "PostgreSQL: qeladmin sec import ${ours_import_postgres}s, psql \\copy from ${peer_import_postgres}s"
 echo "RATIO sec_export_postgres $(ratio "$ours_postgres" "$peer_postgres")"
+echo "RATIO sec_import_sqlite $(ratio "$ours_import_sqlite" "$peer_import_sqlite")"
+echo "RATIO sec_import_postgres $(ratio "$ours_import_postgres" "$peer_import_postgres")"

@@ -11,8 +11,10 @@
 #include "platform/Registry.h"
 #include "platform/SqlConnection.h"
 #include "platform/StatusSink.h"
+#include "security/RefreshRequest.h"
 #include "security/SecurityConnector.h"
 #include "security/SecurityExport.h"
+#include "security/SecurityImport.h"
 
 #include <QTextStream>
 
@@ -29,6 +31,7 @@ const QString kKindOption = QStringLiteral("kind");
 const QString kRolesOption = QStringLiteral("roles");
 const QString kProfilesOption = QStringLiteral("profiles");
 const QString kApplicationsOption = QStringLiteral("applications");
+const QString kSingleTransactionOption = QStringLiteral("single-transaction");
 
 // The export's status messages, each on a line of standard error.
 class StderrSink final : public platform::StatusSink
@@ -88,6 +91,29 @@ int runExport(const ActionInvocation& run)
     return security::SecurityExport(connector, status, progress).run(request) ? kExitOk : kExitFailed;
 }
 
+int runImport(const ActionInvocation& run)
+{
+    security::ImportRequest request;
+    // With no file named, all three under their default names, as the export writes them.
+    request.roles = request.profiles = request.applications = true;
+    if (run.isSet(kRolesOption) || run.isSet(kProfilesOption) || run.isSet(kApplicationsOption)) {
+        request.roles = run.isSet(kRolesOption);
+        request.profiles = run.isSet(kProfilesOption);
+        request.applications = run.isSet(kApplicationsOption);
+        request.rolesPath = run.value(kRolesOption);
+        request.profilesPath = run.value(kProfilesOption);
+        request.applicationsPath = run.value(kApplicationsOption);
+    }
+    request.singleTransaction = run.isSet(kSingleTransactionOption);
+    const platform::Machine machine = platform::Machine::at(platform::qelHome());
+    security::SecurityConnector connector(machine);
+    const security::RefreshRequest refresh(machine.registry);
+    StderrSink status;
+    platform::NoProgress progress;
+    return security::SecurityImport(connector, status, progress, refresh).run(request) ? kExitOk
+                                                                                       : kExitFailed;
+}
+
 } // namespace
 
 int runSecCommand(const QStringList& args)
@@ -132,6 +158,27 @@ int runSecCommand(const QStringList& args)
                                QStringLiteral("FILE")});
          },
          runExport},
+        {QStringLiteral("import"),
+         QStringLiteral(
+             "Imports the transfer files named (with none, all three as KVTROLE.XML, WYDPROFILES.XML "
+             "and KVTAPPL.XML in the current folder), in the order roles, profiles, applications, as "
+             "the Import button of \"Transfer DEVOV Data\" does; a complete applications import "
+             "stamps KVTGlobal and asks the security server to refresh. Exit status 0 only when every "
+             "import succeeded."),
+         [](QCommandLineParser& parser) {
+             parser.addOption(
+                 {kRolesOption, QStringLiteral("The roles file (KVTROLE)."), QStringLiteral("FILE")});
+             parser.addOption({kProfilesOption, QStringLiteral("The profiles file (WYDPROFILES)."),
+                               QStringLiteral("FILE")});
+             parser.addOption({kApplicationsOption,
+                               QStringLiteral("The applications file (KVTAPPL with SECGROUP and SECOBJ)."),
+                               QStringLiteral("FILE")});
+             parser.addOption(
+                 {kSingleTransactionOption,
+                  QStringLiteral("All or nothing: one transaction for the whole run, rolled back "
+                                 "when any file fails.")});
+         },
+         runImport},
     };
     const CommandDispatcher dispatcher(
         QStringLiteral("qeladmin sec"),

@@ -8,6 +8,7 @@
 #include "platform/NotAvailable.h"
 #include "platform/Privileges.h"
 #include "registry/RestartSecurityClientService.h"
+#include "security/FileDatabaseUpgrade.h"
 #include "typelib/TypeLibraryGeneration.h"
 #include "typelib/VbProjectUpdate.h"
 
@@ -39,6 +40,15 @@ int notAvailable(const platform::OperationContext& context, const char* action)
 {
     context.status.showStatus(platform::notAvailableMessage(QString::fromLatin1(action)));
     return ExitFailure;
+}
+
+// -a: the backup and constraints of a file security database; other kinds are left alone.
+int upgradeFileDatabase(const platform::OperationContext& context)
+{
+    security::SecurityConnector connector(context.machine);
+    using Outcome = security::FileDatabaseUpgrade::Outcome;
+    const Outcome outcome = security::FileDatabaseUpgrade(connector, context.status).UpgradeAccessDatabase();
+    return exitStatusOf(outcome != Outcome::ConnectFailed && outcome != Outcome::BackupFailed);
 }
 
 } // namespace
@@ -114,7 +124,7 @@ int CXoToolsApp::runAction(const StartupPlan& plan, const CommandLineOptions& op
     case StartupAction::UpdateVbProject:
         return exitStatusOf(typelib::VbProjectUpdate(context.status).UpdateProjectReferences(options.file));
     case StartupAction::AccessUpgrade:
-        return notAvailable(context, "The Access database upgrade (-a)");
+        return upgradeFileDatabase(context);
     case StartupAction::NothingToDo:
         return ExitFailure;
     case StartupAction::MainWindow:

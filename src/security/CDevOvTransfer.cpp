@@ -30,7 +30,8 @@ QRect rowRect(int row, int x, int width)
 } // namespace
 
 CDevOvTransfer::CDevOvTransfer(const platform::OperationContext& context, QWidget* parent)
-    : app::CStatusPage(Fields::StatusOnly, parent), m_connector(context.machine)
+    : app::CStatusPage(Fields::StatusOnly, parent), m_connector(context.machine),
+      m_refresh(context.machine.registry)
 {
     setWindowTitle(QString::fromLatin1(texts::kPageTitle));
     resize(kPageSize);
@@ -78,6 +79,7 @@ CDevOvTransfer::CDevOvTransfer(const platform::OperationContext& context, QWidge
     m_resizer.Add(statusBox(), Resizer::AnchorAll);
 
     connect(m_export, &QPushButton::clicked, this, &CDevOvTransfer::OnExport);
+    connect(m_import, &QPushButton::clicked, this, &CDevOvTransfer::OnImport);
 }
 
 void CDevOvTransfer::resizeEvent(QResizeEvent* event)
@@ -86,9 +88,9 @@ void CDevOvTransfer::resizeEvent(QResizeEvent* event)
     m_resizer.Resize(this);
 }
 
-ExportRequest CDevOvTransfer::request() const
+template <typename Request> Request CDevOvTransfer::request() const
 {
-    ExportRequest request;
+    Request request;
     request.profiles = m_profiles->isChecked();
     request.roles = m_roles->isChecked();
     request.applications = m_applications->isChecked();
@@ -110,9 +112,19 @@ bool CDevOvTransfer::OnExport()
     // transfer meanwhile.
     setButtonsEnabled(false);
     PageProgress progress(this);
-    const bool exported = SecurityExport(m_connector, *this, progress).run(request());
+    const bool exported = SecurityExport(m_connector, *this, progress).run(request<ExportRequest>());
     setButtonsEnabled(true);
     return exported;
+}
+
+bool CDevOvTransfer::OnImport()
+{
+    setButtonsEnabled(false);
+    PageProgress progress(this);
+    const bool imported =
+        SecurityImport(m_connector, *this, progress, m_refresh).run(request<ImportRequest>());
+    setButtonsEnabled(true);
+    return imported;
 }
 
 } // namespace qel::security

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/OperationContext.h"
+#include "security/RefreshRequest.h"
 #include "security/SecurityConnector.h"
 #include "security/SecurityExport.h"
+#include "security/SecurityImport.h"
 #include "ui/CDlgItemResizer.h"
 #include "ui/CStatusPage.h"
 
@@ -35,6 +37,8 @@ public:
 
     // The Export button: the checked tables into their files; true when every export succeeded.
     bool OnExport();
+    // The Import button: the checked files into the tables; true when every import succeeded.
+    bool OnImport();
 
     const SecurityConnector& connector() const { return m_connector; }
 
@@ -42,10 +46,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    ExportRequest request() const;
+    // The checked files and their paths, for the export or the import.
+    template <typename Request> Request request() const;
     void setButtonsEnabled(bool enabled);
 
     SecurityConnector m_connector;
+    RefreshRequest m_refresh;
     app::CDlgItemResizer m_resizer;
     QCheckBox* m_profiles = nullptr;
     QCheckBox* m_roles = nullptr;

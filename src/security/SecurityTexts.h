@@ -22,6 +22,35 @@ inline constexpr char kTableUnreadable[] = "Table %1 cannot be read: %2";
 
 inline constexpr char kExportProgressTitle[] = "Exporting DEVOV Data";
 
+// The import's messages.
+inline constexpr char kImported[] = "Imported Successfully";
+inline constexpr char kImportFailed[] = "Import Failed";
+inline constexpr char kImportRolesPath[] = "Import Failed: Pls check the FilePath for Transfer ROLES";
+inline constexpr char kImportProfilesPath[] = "Import Failed: Pls check the FilePath for Transfer PROFILES";
+inline constexpr char kImportApplicationsPath[] =
+    "Import Failed: Pls check the FilePath for Transfer APPLICATION";
+inline constexpr char kRoleExists[] = "Import Failed: Role may already exists";
+inline constexpr char kProfileExists[] = "Import Failed: Profile may already exists";
+inline constexpr char kApplicationExists[] = "Import Failed: Application may already exists";
+inline constexpr char kImportProgressTitle[] = "Importing DEVOV Data";
+inline constexpr char kImportedApplication[] = "Imported New Application";
+
+// Details that follow an import failure on a second line.
+inline constexpr char kEmptyRow[] = "Row %1 has no value to import.";
+inline constexpr char kNotSecurityTable[] = "The file names the table \"%1\", which is not a security table.";
+inline constexpr char kMissingContainer[] = "Row %1 has no %2 element holding its %2 rows.";
+inline constexpr char kRunRolledBack[] =
+    "Nothing was imported: the run was all or nothing, and a part of it failed.";
+
+// The modification stamp's messages.
+inline constexpr char kStampTableFailed[] =
+    "Update Global Modification Time failed: Please check if table %1 is available and not locked!";
+inline constexpr char kStampInsertFailed[] =
+    "Update Global Modification Time failed: Could not insert record!";
+
+// The backup of a file database.
+inline constexpr char kBackupFailed[] = "Backup failed for %1. The database is unchanged.";
+
 // The page's controls.
 inline constexpr char kPageTitle[] = "Transfer DEVOV Data";
 inline constexpr char kTransferProfiles[] = "Transfer PROFILES";

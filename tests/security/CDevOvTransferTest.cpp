@@ -128,4 +128,29 @@ TEST_F(CDevOvTransferTest, AFailedConnectionKeepsThePagesLastKind)
     EXPECT_EQ(m_page.connector().dbKind(), QStringLiteral("SQLITE"));
 }
 
+// Export, empty the roles, import: the role is back, and the box shows the last report only.
+TEST_F(CDevOvTransferTest, ImportWritesTheCheckedFilesBackWithTheButtonsDisabledMeanwhile)
+{
+    m_database.exec(
+        QStringLiteral("INSERT INTO KVTROLE (\"RoleID\", \"RoleName\") VALUES ('R1', 'Operator')"));
+    pointPathsHome();
+    exportButton()->click();
+    m_database.exec(QStringLiteral("DELETE FROM KVTROLE"));
+    control<QCheckBox>(CDevOvTransfer::IdcTransferProfiles)->setChecked(false);
+    control<QCheckBox>(CDevOvTransfer::IdcTransferApplications)->setChecked(false);
+    m_page.show();
+    QList<bool> enabledWhileReporting;
+    QObject::connect(status(), &QPlainTextEdit::textChanged,
+                     [&] { enabledWhileReporting << exportButton()->isEnabled(); });
+    control<QPushButton>(CDevOvTransfer::IdcImport)->click();
+    EXPECT_EQ(status()->toPlainText(), QStringLiteral("Imported Successfully"));
+    EXPECT_EQ(enabledWhileReporting, QList<bool>{false});
+    EXPECT_TRUE(exportButton()->isEnabled());
+
+    control<QLineEdit>(CDevOvTransfer::IdcRolesPath)->setText(m_home.filePath(QStringLiteral("missing.xml")));
+    control<QPushButton>(CDevOvTransfer::IdcImport)->click();
+    EXPECT_EQ(status()->toPlainText(),
+              QStringLiteral("Import Failed: Pls check the FilePath for Transfer ROLES"));
+}
+
 } // namespace

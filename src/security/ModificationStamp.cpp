@@ -1,0 +1,120 @@
+#include "security/ModificationStamp.h"
+
+#include "components/security/DatabaseKind.h"
+#include "platform/Logging.h"
+#include "platform/SqlTransaction.h"
+#include "security/SecurityTexts.h"
+#include "security/TableColumns.h"
+#include "security/TransferFiles.h"
+
+#include <QDateTime>
+
+namespace qel::security {
+
+namespace {
+
+const QString kStampConnection = QStringLiteral("security");
+constexpr char kOracleNow[] = "SYSDATE";
+const char* const kStampColumns[] = {"ModifyDateTime", "ModifyName", "ModifyDN", "ModifyType"};
+
+// The moment of the change as SQL: a bound date-time value where the driver binds one (SQLite as
+// ISO 8601 text, PostgreSQL as a timestamp), else the literal the ODBC kinds have always taken.
+QString dateExpression(const platform::SqlConnection& connection, const QString& kind, const QDateTime& now,
+                       QVariantList& binds)
+{
+    const bool bindsDates = connection.dialect().kind() != platform::SqlDialect::Kind::Odbc ||
+                            kind == QLatin1String(securitydb::kKindSQLite) ||
+                            kind == QLatin1String(securitydb::kKindPostgreSQL);
+    if (bindsDates) {
+        binds << now;
+        return QStringLiteral("?");
+    }
+    if (kind == QLatin1String(securitydb::kKindOracle))
+        return QLatin1String(kOracleNow);
+    const QDate date = now.date();
+    const QTime time = now.time();
+    return QStringLiteral("'%1/%2/%3 %4:%5:%6'")
+        .arg(date.month())
+        .arg(date.day())
+        .arg(date.year())
+        .arg(time.hour())
+        .arg(time.minute())
+        .arg(time.second());
+}
+
+// Inserts the one row, the columns named as the table names them.
+bool insertStamp(platform::SqlConnection& connection, const QString& kind, const QString& table,
+                 const QStringList& values, QString& error)
+{
+    platform::SqlTransaction step(connection);
+    TableColumns columns;
+    if (!step.started()) {
+        error = connection.lastError();
+        return false;
+    }
+    if (!columns.read(connection, table, error))
+        return false;
+    QStringList names;
+    for (const char* column : kStampColumns) {
+        const std::optional<QString> quoted = columns.quoted(QString::fromLatin1(column));
+        if (!quoted) {
+            error =
+                QStringLiteral("The table %1 has no column named \"%2\".").arg(table, QLatin1String(column));
+            return false;
+        }
+        names << *quoted;
+    }
+    QVariantList binds;
+    const QString now = dateExpression(connection, kind, QDateTime::currentDateTime(), binds);
+    for (const QString& value : values)
+        binds << value;
+    const QString insert =
+        QStringLiteral("INSERT INTO %1 (%2) values (%3,?,?,?)").arg(table, names.join(u','), now);
+    if (!connection.exec(insert, binds) || !step.commit()) {
+        error = connection.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void ModificationStamp::writeStamp(platform::SqlConnection& connection, const QString& modifyName,
+                                   const QString& modifyDn, const QString& modifyType)
+{
+    const QString table = m_connector.qualifiedTable(QString::fromLatin1(kGlobalTable));
+    // Each step in a transaction of its own (a savepoint inside the caller's), so that a failed
+    // one leaves the connection usable for the next.
+    {
+        platform::SqlTransaction step(connection);
+        const bool emptied =
+            step.started() && connection.exec(QStringLiteral("DELETE FROM %1").arg(table)) && step.commit();
+        if (!emptied) {
+            qCWarning(lcSecurity).noquote() << "Cannot empty" << table << ":" << connection.lastError();
+            m_status.showStatus(QString::fromLatin1(texts::kStampTableFailed).arg(table));
+        }
+    }
+    QString error;
+    if (!insertStamp(connection, m_connector.dbKind(), table, {modifyName, modifyDn, modifyType}, error)) {
+        qCWarning(lcSecurity).noquote() << "Cannot stamp" << table << ":" << error;
+        m_status.showStatus(QString::fromLatin1(texts::kStampInsertFailed) + u'\n' + error);
+    }
+}
+
+bool ModificationStamp::StampModification(const QString& modifyName, const QString& modifyDn,
+                                          const QString& modifyType)
+{
+    {
+        platform::SqlConnection connection(kStampConnection);
+        QString errorText;
+        if (!m_connector.ConnectSecurityDb(connection, errorText)) {
+            m_status.showStatus(errorText);
+            return false;
+        }
+        writeStamp(connection, modifyName, modifyDn, modifyType);
+    }
+    m_refresh.send();
+    return true;
+}
+
+} // namespace qel::security

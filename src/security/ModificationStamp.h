@@ -1,0 +1,38 @@
+#pragma once
+
+#include "platform/SqlConnection.h"
+#include "platform/StatusSink.h"
+#include "security/RefreshRequest.h"
+#include "security/SecurityConnector.h"
+
+#include <QString>
+
+namespace qel::security {
+
+// Records in the one-row table KVTGlobal when and by what the security tables were last changed,
+// then tells the security server to refresh.
+class ModificationStamp
+{
+public:
+    ModificationStamp(SecurityConnector& connector, platform::StatusSink& status,
+                      const RefreshRequest& refresh)
+        : m_connector(connector), m_status(status), m_refresh(refresh)
+    {
+    }
+
+    // Stamps the database over a connection of its own, then sends the refresh request. false only
+    // when the database cannot be reached (then nothing is stamped or sent).
+    bool StampModification(const QString& modifyName, const QString& modifyDn, const QString& modifyType);
+
+    // Replaces the rows of KVTGlobal on an open connection, inside the caller's transaction when it
+    // has one. A failed step is reported and the next one still runs.
+    void writeStamp(platform::SqlConnection& connection, const QString& modifyName, const QString& modifyDn,
+                    const QString& modifyType);
+
+private:
+    SecurityConnector& m_connector;
+    platform::StatusSink& m_status;
+    const RefreshRequest& m_refresh;
+};
+
+} // namespace qel::security

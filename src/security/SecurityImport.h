@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/ProgressSink.h"
+#include "platform/SqlConnection.h"
+#include "platform/StatusSink.h"
+#include "security/ImportFieldRules.h"
+#include "security/RefreshRequest.h"
+#include "security/SecurityConnector.h"
+#include "security/TransferFiles.h"
+
+#include <QString>
+
+namespace qel::security {
+
+class TableRowWriter;
+class XmlNode;
+
+// Which transfer files to import, and from where.
+struct ImportRequest
+{
+    bool profiles = false;
+    bool roles = false;
+    bool applications = false;
+    QString profilesPath = QString::fromLatin1(kProfilesFile);
+    QString rolesPath = QString::fromLatin1(kRolesFile);
+    QString applicationsPath = QString::fromLatin1(kApplicationsFile);
+    // The whole run in one transaction: all of it imported, or nothing.
+    bool singleTransaction = false;
+};
+
+// The import of transfer files into the security tables: roles, then profiles, then applications
+// with their groups and objects, each file to its end before the next. Every outcome goes to the
+// status sink, each replacing the one before. A file is imported over one connection in one
+// transaction, every row in a savepoint of its own: a rejected row ends the file's import and
+// takes back only its own changes, so the rows before it stay and no row that was there before is
+// lost. A fully imported applications file stamps the database and asks the security server to
+// refresh.
+class SecurityImport
+{
+public:
+    SecurityImport(SecurityConnector& connector, platform::StatusSink& status,
+                   platform::ProgressSink& progress, const RefreshRequest& refresh)
+        : m_connector(connector), m_status(status), m_progress(progress), m_refresh(refresh)
+    {
+    }
+
+    // The Import button: true when every chosen import succeeded (nothing chosen is success).
+    bool run(const ImportRequest& request);
+
+    // The roles (KVTROLE) or profiles (WYDPROFILES) file.
+    bool ImportFlatFile(const QString& table, const QString& path);
+    // The applications file: applications, then their groups, then the groups' objects.
+    bool ImportApplications(const QString& path);
+
+private:
+    struct FileConnection;
+
+    // The connection for one file: the run's own when the run is all or nothing, else a new one.
+    // false when it cannot be opened (reported).
+    bool connect(FileConnection& file);
+    // One row in a savepoint: its deletions by group name, then its insertion. false with the reason.
+    bool writeRow(platform::SqlConnection& connection, TableRowWriter& rows, RowWriter writer, XmlNode row,
+                  bool profilesFile, QString& error);
+    void reportFailure(const char* message, const QString& detail);
+    void stepProgress();
+
+    SecurityConnector& m_connector;
+    platform::StatusSink& m_status;
+    platform::ProgressSink& m_progress;
+    const RefreshRequest& m_refresh;
+    // Set while a run is all or nothing.
+    platform::SqlConnection* m_runConnection = nullptr;
+    bool m_refreshAfterCommit = false;
+    qint64 m_rows = 0;
+};
+
+} // namespace qel::security

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/SqlConnection.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+
+namespace qel::security {
+
+// The columns of one security table as the database names them, so that a column name from a
+// transfer file reaches SQL only as one of the table's own, quoted.
+class TableColumns
+{
+public:
+    // Reads the columns of `table` (as SQL names it, "DEVOV." in front on Oracle); false with the
+    // database's reason.
+    bool read(platform::SqlConnection& connection, const QString& table, QString& error);
+
+    // The column named `name` without regard to case, quoted for SQL; nullopt when the table has none.
+    std::optional<QString> quoted(const QString& name) const;
+
+private:
+    QHash<QString, QString> m_quotedByFoldedName;
+};
+
+} // namespace qel::security
