@@ -73,28 +73,10 @@ int runUse(const ActionInvocation& run)
     return kExitOk;
 }
 
-int runExport(const ActionInvocation& run)
+// The transfer files named on the command line; with none, all three under their default names.
+template <typename Request> Request chosenFiles(const ActionInvocation& run)
 {
-    security::ExportRequest request;
-    // With no file named, all three under their default names.
-    if (run.isSet(kRolesOption) || run.isSet(kProfilesOption) || run.isSet(kApplicationsOption)) {
-        request.roles = run.isSet(kRolesOption);
-        request.profiles = run.isSet(kProfilesOption);
-        request.applications = run.isSet(kApplicationsOption);
-        request.rolesPath = run.value(kRolesOption);
-        request.profilesPath = run.value(kProfilesOption);
-        request.applicationsPath = run.value(kApplicationsOption);
-    }
-    security::SecurityConnector connector(platform::Machine::at(platform::qelHome()));
-    StderrSink status;
-    platform::NoProgress progress;
-    return security::SecurityExport(connector, status, progress).run(request) ? kExitOk : kExitFailed;
-}
-
-int runImport(const ActionInvocation& run)
-{
-    security::ImportRequest request;
-    // With no file named, all three under their default names, as the export writes them.
+    Request request;
     request.roles = request.profiles = request.applications = true;
     if (run.isSet(kRolesOption) || run.isSet(kProfilesOption) || run.isSet(kApplicationsOption)) {
         request.roles = run.isSet(kRolesOption);
@@ -104,6 +86,31 @@ int runImport(const ActionInvocation& run)
         request.profilesPath = run.value(kProfilesOption);
         request.applicationsPath = run.value(kApplicationsOption);
     }
+    return request;
+}
+
+void addFileOptions(QCommandLineParser& parser)
+{
+    parser.addOption({kRolesOption, QStringLiteral("The roles file (KVTROLE)."), QStringLiteral("FILE")});
+    parser.addOption(
+        {kProfilesOption, QStringLiteral("The profiles file (WYDPROFILES)."), QStringLiteral("FILE")});
+    parser.addOption({kApplicationsOption,
+                      QStringLiteral("The applications file (KVTAPPL with SECGROUP and SECOBJ)."),
+                      QStringLiteral("FILE")});
+}
+
+int runExport(const ActionInvocation& run)
+{
+    const auto request = chosenFiles<security::ExportRequest>(run);
+    security::SecurityConnector connector(platform::Machine::at(platform::qelHome()));
+    StderrSink status;
+    platform::NoProgress progress;
+    return security::SecurityExport(connector, status, progress).run(request) ? kExitOk : kExitFailed;
+}
+
+int runImport(const ActionInvocation& run)
+{
+    auto request = chosenFiles<security::ImportRequest>(run);
     request.singleTransaction = run.isSet(kSingleTransactionOption);
     const platform::Machine machine = platform::Machine::at(platform::qelHome());
     security::SecurityConnector connector(machine);
@@ -148,16 +155,7 @@ int runSecCommand(const QStringList& args)
          QStringLiteral("Writes the transfer files of the files named (with none, all three as KVTROLE.XML, "
                         "WYDPROFILES.XML and KVTAPPL.XML in the current folder), as the Export button of "
                         "\"Transfer DEVOV Data\" does. Exit status 0 only when every export succeeded."),
-         [](QCommandLineParser& parser) {
-             parser.addOption(
-                 {kRolesOption, QStringLiteral("The roles file (KVTROLE)."), QStringLiteral("FILE")});
-             parser.addOption({kProfilesOption, QStringLiteral("The profiles file (WYDPROFILES)."),
-                               QStringLiteral("FILE")});
-             parser.addOption({kApplicationsOption,
-                               QStringLiteral("The applications file (KVTAPPL with SECGROUP and SECOBJ)."),
-                               QStringLiteral("FILE")});
-         },
-         runExport},
+         addFileOptions, runExport},
         {QStringLiteral("import"),
          QStringLiteral(
              "Imports the transfer files named (with none, all three as KVTROLE.XML, WYDPROFILES.XML "
@@ -166,13 +164,7 @@ int runSecCommand(const QStringList& args)
              "stamps KVTGlobal and asks the security server to refresh. Exit status 0 only when every "
              "import succeeded."),
          [](QCommandLineParser& parser) {
-             parser.addOption(
-                 {kRolesOption, QStringLiteral("The roles file (KVTROLE)."), QStringLiteral("FILE")});
-             parser.addOption({kProfilesOption, QStringLiteral("The profiles file (WYDPROFILES)."),
-                               QStringLiteral("FILE")});
-             parser.addOption({kApplicationsOption,
-                               QStringLiteral("The applications file (KVTAPPL with SECGROUP and SECOBJ)."),
-                               QStringLiteral("FILE")});
+             addFileOptions(parser);
              parser.addOption(
                  {kSingleTransactionOption,
                   QStringLiteral("All or nothing: one transaction for the whole run, rolled back "

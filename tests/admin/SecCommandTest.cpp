@@ -95,4 +95,34 @@ TEST_F(SecCommandTest, InitThenExportEndToEnd)
               QStringLiteral("Export Failed: Pls check the FilePath for Transfer APPLICATION\n"));
 }
 
+// Exported files go into a second database; --single-transaction takes a failed run back whole.
+TEST_F(SecCommandTest, ImportEndToEnd)
+{
+    for (const char* name : {"from.db", "to.db"}) {
+        ASSERT_EQ(sec({QStringLiteral("use"), QStringLiteral("--provider"), QStringLiteral("SQLite"),
+                       QStringLiteral("--data-source"), m_home.filePath(QString::fromLatin1(name))})
+                      .exitCode,
+                  0);
+        ASSERT_EQ(sec({QStringLiteral("init")}).exitCode, 0);
+    }
+    ASSERT_EQ(sec({QStringLiteral("export")}).exitCode, 0);
+    const test::ProcessResult all = sec({QStringLiteral("import")});
+    EXPECT_EQ(all.exitCode, 0) << all.err.toStdString();
+    EXPECT_EQ(all.err, QStringLiteral("Imported Successfully\n").repeated(3));
+
+    QFile broken(m_home.filePath(QStringLiteral("broken.xml")));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<WYDPROFILES><WYDPROFILES.0><Nope>1</Nope></WYDPROFILES.0></WYDPROFILES>");
+    broken.close();
+    const test::ProcessResult rolledBack = sec(
+        {QStringLiteral("import"), QStringLiteral("--roles"), QStringLiteral("KVTROLE.XML"),
+         QStringLiteral("--profiles"), QStringLiteral("broken.xml"), QStringLiteral("--single-transaction")});
+    EXPECT_EQ(rolledBack.exitCode, 1);
+    EXPECT_TRUE(
+        rolledBack.err.startsWith(QStringLiteral("Imported Successfully\nImport Failed: Profile may "
+                                                 "already exists\nWYDPROFILES.0: The table WYDPROFILES "
+                                                 "has no column named \"Nope\".\nImport Failed\n")))
+        << rolledBack.err.toStdString();
+}
+
 } // namespace

@@ -448,3 +448,25 @@ TEST_F(QelToolsCli, ABatchExportWithAFailedItemExitsOne)
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     EXPECT_EQ(script.readAll(), QString::fromUtf8("QelTools -i -f Wärme.eod -t Wärme.eol\r\npause").toUtf8());
 }
+
+// -a on the default SQLite security database: a dated backup beside it, constraints added, exit 0
+// and nothing said; a database of another kind is left alone.
+TEST_F(QelToolsCli, FileDatabaseBackupAndConstraints)
+{
+    ASSERT_EQ(qeladmin({"sec", "init", "--without-constraints"}).exitCode, 0);
+    const QDir security(m_home.filePath(QStringLiteral("security")));
+    const ProgramRun upgraded = qeltools({QStringLiteral("-a")}, m_work);
+    EXPECT_EQ(upgraded.exitCode, 0) << upgraded.err.toStdString();
+    EXPECT_TRUE(upgraded.err.isEmpty()) << upgraded.err.toStdString();
+    EXPECT_EQ(security.entryList({QStringLiteral("devov_backup.*.db")}, QDir::Files).size(), 1);
+
+    ASSERT_EQ(qeladmin({"sec", "use", "--provider", "SQLite", "--data-source",
+                        security.filePath(QStringLiteral("devov.db")), "--kind", "SQLSERVER"})
+                  .exitCode,
+              0);
+    QDir(security).removeRecursively();
+    ASSERT_EQ(qeladmin({"sec", "init"}).exitCode, 0);
+    const ProgramRun leftAlone = qeltools({QStringLiteral("-a")}, m_work);
+    EXPECT_EQ(leftAlone.exitCode, 0) << leftAlone.err.toStdString();
+    EXPECT_TRUE(security.entryList({QStringLiteral("devov_backup.*")}, QDir::Files).isEmpty());
+}
