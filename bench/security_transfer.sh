@@ -52,11 +52,11 @@ seconds() { date +%s.%N; }
 elapsed() { python3 -c "print(f'{$2 - $1:.3f}')"; }
 ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
 
-run_ours() { # folder
+run_ours() { # folder action: `qeladmin sec ACTION` in the folder, timed
     mkdir -p "$1" && cd "$1"
     local start end
     start=$(seconds)
-    "$QELADMIN" sec export
+    "$QELADMIN" sec "$2"
     end=$(seconds)
     cd - >/dev/null
     elapsed "$start" "$end"
@@ -66,7 +66,7 @@ run_ours() { # folder
 "$QELADMIN" sec use --provider SQLite --data-source "$work/devov.db"
 "$QELADMIN" sec init
 fill_sql | sqlite3 "$work/devov.db"
-ours_sqlite=$(run_ours "$work/out_sqlite")
+ours_sqlite=$(run_ours "$work/out_sqlite" export)
 start=$(seconds)
 for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
     sqlite3 -csv "$work/devov.db" "SELECT * FROM $table" >"$work/out_sqlite/$table.csv"
@@ -79,27 +79,17 @@ conninfo="host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_bench"
 "$QELADMIN" sec use --provider PostgreSQL --data-source "$conninfo"
 "$QELADMIN" sec init
 fill_sql | psql -q "$conninfo"
-ours_postgres=$(run_ours "$work/out_postgres")
+ours_postgres=$(run_ours "$work/out_postgres" export)
 start=$(seconds)
 for table in kvtrole wydprofiles kvtappl secgroup secobj; do
     psql -q "$conninfo" -c "\\copy $table to '$work/out_postgres/$table.csv' csv"
 done
 peer_postgres=$(elapsed "$start" "$(seconds)")
 
-time_import() { # folder
-    cd "$1"
-    local start end
-    start=$(seconds)
-    "$QELADMIN" sec import
-    end=$(seconds)
-    cd - >/dev/null
-    elapsed "$start" "$end"
-}
-
 # Imports into fresh databases with the same schema.
 "$QELADMIN" sec use --provider SQLite --data-source "$work/import.db"
 "$QELADMIN" sec init
-ours_import_sqlite=$(time_import "$work/out_sqlite")
+ours_import_sqlite=$(run_ours "$work/out_sqlite" import)
 "$QELADMIN" sec use --provider SQLite --data-source "$work/peer.db"
 "$QELADMIN" sec init
 start=$(seconds)
@@ -114,7 +104,7 @@ for database in security_import security_peer; do
     "$QELADMIN" sec init
 done
 "$QELADMIN" sec use --provider PostgreSQL --data-source "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_import"
-ours_import_postgres=$(time_import "$work/out_postgres")
+ours_import_postgres=$(run_ours "$work/out_postgres" import)
 start=$(seconds)
 for table in kvtrole wydprofiles kvtappl secgroup secobj; do
     psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_peer" \
