@@ -5,7 +5,6 @@
 #include "eo/LibraryExport.h"
 #include "eo/LibraryImport.h"
 #include "eo/TopLevelTransfer.h"
-#include "platform/NotAvailable.h"
 #include "platform/Privileges.h"
 #include "registry/RestartSecurityClientService.h"
 #include "security/FileDatabaseUpgrade.h"
@@ -34,12 +33,6 @@ bool isAdministratorUser()
 int exitStatusOf(bool succeeded)
 {
     return succeeded ? ExitSuccess : ExitFailure;
-}
-
-int notAvailable(const platform::OperationContext& context, const char* action)
-{
-    context.status.showStatus(platform::notAvailableMessage(QString::fromLatin1(action)));
-    return ExitFailure;
 }
 
 // -a: the backup and constraints of a file security database; other kinds are left alone.
