@@ -5,7 +5,8 @@
 #include "components/objectmodel/EoAdmin.h"
 #include "components/objectmodel/EoLocation.h"
 #include "components/objectmodel/XoManager.h"
-#include "platform/Registry.h"
+#include "platform/Machine.h"
+#include "platform/QelHome.h"
 #include "platform/StatusSink.h"
 
 #include <QFile>
@@ -199,7 +200,7 @@ int run(const Action& action, const ActionInvocation& parsed)
     }
 
     StderrSink sink(parsed.command() + QStringLiteral(": "));
-    objectmodel::EoAdmin admin(platform::Registry::machine(), sink);
+    objectmodel::EoAdmin admin(platform::Machine::at(platform::qelHome()), sink);
     return action.run(Request{parsed, admin, provider, parsed.value(kServerOption),
                               hasDatabase ? parsed.value(kDatabaseOption) : QString()});
 }

@@ -76,8 +76,8 @@ int CXoToolsApp::InitInstance(const QString& commandLine, StartupUi& ui)
         return options.helpAsked ? ExitSuccess : ExitUsage;
     }
 
-    m_target = EoTargetServices::currentTarget(m_machine.registry, options.database, options.server);
-    const EoTargetServices services(m_machine.registry, m_target);
+    m_target = EoTargetServices::currentTarget(m_machine, options.database, options.server);
+    const EoTargetServices services(m_machine, m_target);
     const platform::OperationContext context(
         m_machine, m_target,
         [services](const QString& name, const QString& className, int mode) {

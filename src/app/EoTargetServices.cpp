@@ -6,18 +6,18 @@
 
 namespace qel::app {
 
-using objectmodel::XoManager;
 using objectmodel::xoFailed;
+using objectmodel::XoManager;
 
-EoTargetServices::EoTargetServices(platform::Registry registry, platform::EoTarget target)
-    : m_registry(std::move(registry)), m_target(std::move(target))
+EoTargetServices::EoTargetServices(platform::Machine machine, platform::EoTarget target)
+    : m_machine(std::move(machine)), m_target(std::move(target))
 {
 }
 
-platform::EoTarget EoTargetServices::currentTarget(const platform::Registry& registry, const QString& typedDatabase,
-                                                   const QString& typedServer)
+platform::EoTarget EoTargetServices::currentTarget(const platform::Machine& machine,
+                                                   const QString& typedDatabase, const QString& typedServer)
 {
-    XoManager manager(registry);
+    XoManager manager(machine);
     platform::EoTarget target;
     if (xoFailed(manager.getDatabaseName(target.database)))
         target.database.clear();
@@ -34,7 +34,7 @@ platform::EoTarget EoTargetServices::currentTarget(const platform::Registry& reg
 
 bool EoTargetServices::CheckAccess(const QString& objectName, const QString& className, int mode) const
 {
-    XoManager manager(m_registry);
+    XoManager manager(m_machine);
     manager.putServerName(m_target.server);
     manager.putDatabaseName(m_target.database);
     if (xoFailed(manager.QueryAccess(objectName, className, mode))) {
@@ -46,7 +46,7 @@ bool EoTargetServices::CheckAccess(const QString& objectName, const QString& cla
 
 QUuid EoTargetServices::LibraryTypeLibGuid(const QString& libraryName) const
 {
-    XoManager manager(m_registry);
+    XoManager manager(m_machine);
     manager.putServerName(m_target.server);
     manager.putDatabaseName(m_target.database);
     objectmodel::XoLibrary library;

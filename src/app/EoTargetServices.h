@@ -1,7 +1,6 @@
 #pragma once
 
 #include "platform/OperationContext.h"
-#include "platform/Registry.h"
 
 #include <QString>
 #include <QUuid>
@@ -13,11 +12,11 @@ namespace qel::app {
 class EoTargetServices
 {
 public:
-    EoTargetServices(platform::Registry registry, platform::EoTarget target);
+    EoTargetServices(platform::Machine machine, platform::EoTarget target);
 
     // The component's current database, server and connection option; a database or server typed
     // on the command line is not silently replaced by the machine's current one.
-    static platform::EoTarget currentTarget(const platform::Registry& registry, const QString& typedDatabase,
+    static platform::EoTarget currentTarget(const platform::Machine& machine, const QString& typedDatabase,
                                             const QString& typedServer);
 
     bool CheckAccess(const QString& objectName, const QString& className, int mode) const;
@@ -25,7 +24,7 @@ public:
     QUuid LibraryTypeLibGuid(const QString& libraryName) const;
 
 private:
-    platform::Registry m_registry;
+    platform::Machine m_machine;
     platform::EoTarget m_target;
 };
 

@@ -35,7 +35,7 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
     m_context.progress.open(QString::fromLatin1(kProgressTitle));
     QStringList names;
     // A database that cannot be read is not an empty one: no script that would import nothing.
-    if (!ListLibraryNames(m_context.machine.registry, server, database, names))
+    if (!ListLibraryNames(m_context.machine, server, database, names))
         return fail(QString::fromLatin1(kCannotList).arg(database));
 
     ImportScript script(folder.isEmpty() ? QString::fromLatin1(kScriptInCurrentDirectory)

@@ -31,7 +31,7 @@ int LibraryExport::ExportLibrary(const QString& database, const QString& server,
                                XoManager::AccessExport))
         return fail(QString::fromLatin1(EoMessages::kExportAccessDenied));
 
-    objectmodel::XoDatabase eoDatabase(m_context.machine.registry);
+    objectmodel::XoDatabase eoDatabase(m_context.machine);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));

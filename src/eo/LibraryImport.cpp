@@ -43,7 +43,7 @@ int LibraryImport::ImportLibrary(const QString& database, const QString& server,
                                XoManager::AccessImport))
         return fail(QString::fromLatin1(EoMessages::kImportAccessDenied));
 
-    objectmodel::XoDatabase eoDatabase(m_context.machine.registry);
+    objectmodel::XoDatabase eoDatabase(m_context.machine);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << "Import into" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kImportCannotSetParams));
@@ -61,7 +61,8 @@ int LibraryImport::ImportLibrary(const QString& database, const QString& server,
     const QUuid guid = *platform::guidFromText(content.guidText);
     if (!typelib::GenerateEolFile(m_context.machine.registry, target, guid, server, database, true))
         return fail(QString::fromLatin1(EoMessages::kImportedWithoutEolFile)
-                        .arg(content.name, target, QString::fromLatin1(typelib::TypelibMessages::kEolFileNotCreated)));
+                        .arg(content.name, target,
+                             QString::fromLatin1(typelib::TypelibMessages::kEolFileNotCreated)));
     return 1;
 }
 

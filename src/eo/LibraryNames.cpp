@@ -7,10 +7,10 @@ namespace qel::eo {
 
 using objectmodel::xoFailed;
 
-bool ListLibraryNames(const platform::Registry& registry, const QString& server, const QString& database,
+bool ListLibraryNames(const platform::Machine& machine, const QString& server, const QString& database,
                       QStringList& names)
 {
-    objectmodel::XoManager manager(registry);
+    objectmodel::XoManager manager(machine);
     manager.putServerName(server);
     manager.putDatabaseName(database);
     objectmodel::XoLibraries libraries;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Registry.h"
+#include "platform/Machine.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,7 @@ namespace qel::eo {
 // Appends the names of the libraries of an EO database to `names`, in the component's order.
 // False, with nothing appended, when the database cannot be read (the cause is logged); the
 // library lists of the pages then stay empty, and an export of all libraries stops.
-bool ListLibraryNames(const platform::Registry& registry, const QString& server, const QString& database,
+bool ListLibraryNames(const platform::Machine& machine, const QString& server, const QString& database,
                       QStringList& names);
 
 } // namespace qel::eo

@@ -82,7 +82,7 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
     if (xoFailed(xoLibrary.GetType(type, xoType)) || xoFailed(xoType.TypeId(header.typeId)))
         return fail(QString::fromLatin1(kExportTypeNotFound));
 
-    XoDatabase eoDatabase(m_context.machine.registry);
+    XoDatabase eoDatabase(m_context.machine);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << eoDatabase.lastError();
         return fail(QString::fromLatin1(kExportCannotSetParams));
@@ -138,7 +138,7 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
     partStream.close();
 
     const TopLevelEodFile::Header& header = summary.header;
-    XoDatabase eoDatabase(m_context.machine.registry);
+    XoDatabase eoDatabase(m_context.machine);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << eoDatabase.lastError();
         return fail(QString::fromLatin1(kImportCannotSetParams));

@@ -1,6 +1,8 @@
 #include "ProcessRunner.h"
 #include "TempQelHome.h"
 #include "components/objectmodel/XoManager.h"
+#include "platform/Machine.h"
+#include "platform/QelHome.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKey.h"
 
@@ -119,7 +121,7 @@ TEST_F(EoCommandTest, DenyTakesEffectForTheNamedUserAndMode)
 {
     const QString user = QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
     ASSERT_EQ(qeladmin({"deny", "--user", user, "--library", "PLANT-UNITS", "--mode", "import"}).exitCode, 0);
-    qel::objectmodel::XoManager manager(qel::platform::Registry::machine());
+    qel::objectmodel::XoManager manager(qel::platform::Machine::at(qel::platform::qelHome()));
     EXPECT_EQ(manager.QueryAccess("Plant-Units", "XoLibrary", qel::objectmodel::XoManager::AccessImport),
               qel::objectmodel::XoAccessDenied);
     EXPECT_EQ(manager.QueryAccess("Plant-Units", "XoLibrary", qel::objectmodel::XoManager::AccessExport),

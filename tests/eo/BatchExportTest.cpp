@@ -117,7 +117,7 @@ TEST(ExportFileName, ReplacesWhatWouldSplitALineOrLeaveTheFolder)
 TEST_F(BatchExportTest, AllLibrariesGoIntoTheFolderWithTheirScripts)
 {
     QStringList names;
-    ASSERT_TRUE(ListLibraryNames(m_registry, QString(), kPlant, names));
+    ASSERT_TRUE(ListLibraryNames(m_machine, QString(), kPlant, names));
     ASSERT_EQ(names, (QStringList{QStringLiteral("aux"), QStringLiteral("Plant-Units")}));
 
     ASSERT_EQ(m_allLibraries.ExportAllLibraries(kPlant, QString(), out()), 1)
@@ -177,7 +177,7 @@ TEST_F(BatchExportTest, FailedLibrariesGetNoLineAndFailTheExport)
     ASSERT_TRUE(admin().deny(QString(), kPlant, QString::fromLocal8Bit(user->pw_name), QStringLiteral("aux"),
                              objectmodel::XoManager::AccessExport));
     m_context.checkAccess = [this](const QString& name, const QString& className, int mode) {
-        objectmodel::XoManager manager(m_registry);
+        objectmodel::XoManager manager(m_machine);
         return manager.QueryAccess(name, className, mode) == objectmodel::XoOk;
     };
     AllLibrariesExport allLibraries{m_context};

@@ -88,8 +88,8 @@ protected:
     {
         objectmodel::EoLocation where;
         QString error;
-        EXPECT_TRUE(xoSucceeded(
-            objectmodel::EoLocation::resolve(QStringLiteral("SQLite"), {}, database, where, error)))
+        EXPECT_TRUE(xoSucceeded(objectmodel::EoLocation::resolve(QStringLiteral("SQLite"), {}, database,
+                                                                 m_machine.eoFolder, where, error)))
             << error.toStdString();
         return where;
     }
@@ -103,7 +103,7 @@ protected:
     void addLibrary(const QString& database, const QString& name,
                     const std::vector<objectmodel::EoTypeRow>& types)
     {
-        objectmodel::XoDatabase eoDatabase(m_registry);
+        objectmodel::XoDatabase eoDatabase(m_machine);
         ASSERT_TRUE(xoSucceeded(eoDatabase.SetDBParams({}, database, 0)));
         ASSERT_TRUE(xoSucceeded(eoDatabase.WriteLibrary(kGuidText, name, kTextA, QString(), 7,
                                                         objectmodel::LibraryStream::write(types))))
@@ -124,7 +124,7 @@ protected:
 
     std::optional<StoredLibrary> read(const QString& database, const QString& name)
     {
-        objectmodel::XoDatabase eoDatabase(m_registry);
+        objectmodel::XoDatabase eoDatabase(m_machine);
         StoredLibrary library;
         library.name = name;
         if (!xoSucceeded(eoDatabase.SetDBParams({}, database, 0)) ||
@@ -163,7 +163,7 @@ protected:
     {
         m_context.context.checkAccess = [this](const QString& name, const QString& className, int mode) {
             m_accessChecks << QStringLiteral("%1 %2 %3").arg(name, className).arg(mode);
-            XoManager manager(m_registry);
+            XoManager manager(m_machine);
             manager.putDatabaseName(m_accessDatabase);
             return xoSucceeded(manager.QueryAccess(name, className, mode));
         };

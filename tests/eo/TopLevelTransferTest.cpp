@@ -73,7 +73,7 @@ protected:
     // PartCount and stored parts of Line-1 in a database; nullopt when it is not there.
     std::optional<std::pair<std::uint32_t, int>> lineOne(const QString& database)
     {
-        objectmodel::XoManager manager(m_registry);
+        objectmodel::XoManager manager(m_machine);
         manager.putDatabaseName(database);
         objectmodel::XoLibrary library;
         objectmodel::XoTopLevel topLevel;
@@ -83,7 +83,7 @@ protected:
             return std::nullopt;
         std::uint32_t partCount = 0;
         topLevel.PartCount(partCount);
-        objectmodel::XoDatabase eo(m_registry);
+        objectmodel::XoDatabase eo(m_machine);
         QString guid;
         library.TypeLibGuidText(guid);
         EXPECT_EQ(eo.SetDBParams(QString(), database, 0), objectmodel::XoOk);

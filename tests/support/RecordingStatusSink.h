@@ -11,6 +11,7 @@ class RecordingStatusSink : public platform::StatusSink
 {
 public:
     void showStatus(const QString& text) override { messages << text; }
+    QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
 
     QStringList messages;
 };

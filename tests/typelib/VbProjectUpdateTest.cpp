@@ -1,6 +1,7 @@
 #include "typelib/VbProjectUpdate.h"
 
 #include "PrintQString.h"
+#include "RecordingStatusSink.h"
 #include "TempQelHome.h"
 #include "platform/EolLayout.h"
 #include "platform/Guid.h"
@@ -17,13 +18,6 @@ namespace {
 
 const QString kNewGuid = QStringLiteral("{0A1B2C3D-4E5F-4071-8293-A4B5C6D7E8F9}");
 constexpr char kOldGuid[] = "{00000000-1111-2222-3333-444444444444}";
-
-class RecordingSink : public platform::StatusSink
-{
-public:
-    void showStatus(const QString& text) override { messages << text; }
-    QStringList messages;
-};
 
 QByteArray contents(const QString& path)
 {
@@ -50,7 +44,7 @@ protected:
     }
 
     test::TempQelHome m_home;
-    RecordingSink m_status;
+    qel::test::RecordingStatusSink m_status;
     VbProjectUpdate m_update{m_status};
 };
 

@@ -18,8 +18,8 @@ const QString kLibraryClassName = QStringLiteral("XoLibrary");
 
 } // namespace
 
-EoAdmin::EoAdmin(platform::Registry registry, platform::StatusSink& status)
-    : m_registry(std::move(registry)), m_status(status)
+EoAdmin::EoAdmin(const platform::Machine& machine, platform::StatusSink& status)
+    : m_registry(machine.registry), m_eoFolder(machine.eoFolder), m_status(status)
 {
 }
 
@@ -28,7 +28,7 @@ bool EoAdmin::create(const QString& server, const QString& database, const QStri
     EoLocation location;
     QString error;
     if (xoFailed(EoLocation::resolve(provider.isEmpty() ? EoSettings::read(m_registry).provider : provider,
-                                     server, database, location, error)))
+                                     server, database, m_eoFolder, location, error)))
         return fail(error);
     EoStore store;
     if (xoFailed(store.create(location)))
@@ -165,7 +165,7 @@ bool EoAdmin::list(const QString& provider, const QString& server, QStringList& 
     EoLocation location;
     QString error;
     if (xoFailed(EoLocation::resolveServer(provider.isEmpty() ? settings.provider : provider,
-                                           current ? settings.server : server, location, error)))
+                                           current ? settings.server : server, m_eoFolder, location, error)))
         return fail(error);
     EoStore store;
     if (xoFailed(store.listDatabases(location, names)))
@@ -185,7 +185,7 @@ bool EoAdmin::openStore(EoStore& store, const QString& server, const QString& da
     QString error;
     if (xoFailed(EoLocation::resolve(provider.isEmpty() ? settings.provider : provider,
                                      current ? settings.server : server,
-                                     current ? settings.database : database, location, error)))
+                                     current ? settings.database : database, m_eoFolder, location, error)))
         return fail(error);
     if (xoFailed(store.open(location, access, 0)))
         return fail(store.lastError());

@@ -2,7 +2,7 @@
 
 #include "components/objectmodel/EoLocation.h"
 
-#include "platform/Registry.h"
+#include "platform/Machine.h"
 #include "platform/StatusSink.h"
 
 #include <QByteArray>
@@ -19,7 +19,7 @@ class EoStore;
 class EoAdmin
 {
 public:
-    EoAdmin(platform::Registry registry, platform::StatusSink& status);
+    EoAdmin(const platform::Machine& machine, platform::StatusSink& status);
 
     // An empty EO database (for PostgreSQL: the database of the server, and its schema); fails
     // when it exists.
@@ -45,6 +45,7 @@ private:
     bool fail(const QString& message);
 
     platform::Registry m_registry;
+    QString m_eoFolder;
     platform::StatusSink& m_status;
 };
 

@@ -1,7 +1,5 @@
 #include "components/objectmodel/EoLocation.h"
 
-#include "platform/QelHome.h"
-
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
@@ -14,7 +12,6 @@ namespace {
 
 const QString kProviderSQLite = QStringLiteral("SQLite");
 const QString kProviderPostgreSQL = QStringLiteral("PostgreSQL");
-const QString kLocalFolder = QStringLiteral("eo");
 const QString kDatabaseSuffix = QStringLiteral(".eodb");
 const QString kMaintenanceDatabase = QStringLiteral("postgres");
 constexpr int kDefaultWaitMs = 5000;
@@ -98,10 +95,11 @@ bool EoLocation::checkDatabaseName(const QString& database, QString& error)
 }
 
 XoResult EoLocation::resolve(const QString& provider, const QString& server, const QString& database,
-                             EoLocation& location, QString& error)
+                             const QString& localFolder, EoLocation& location, QString& error)
 {
     EoLocation resolved;
-    if (const XoResult result = resolveServer(provider, server, resolved, error); xoFailed(result))
+    if (const XoResult result = resolveServer(provider, server, localFolder, resolved, error);
+        xoFailed(result))
         return result;
     if (!checkDatabaseName(database, error))
         return XoInvalidArgument;
@@ -112,8 +110,8 @@ XoResult EoLocation::resolve(const QString& provider, const QString& server, con
     return XoOk;
 }
 
-XoResult EoLocation::resolveServer(const QString& provider, const QString& server, EoLocation& location,
-                                   QString& error)
+XoResult EoLocation::resolveServer(const QString& provider, const QString& server, const QString& localFolder,
+                                   EoLocation& location, QString& error)
 {
     const std::optional<Provider> parsed = parseProvider(provider);
     if (!parsed) {
@@ -125,8 +123,7 @@ XoResult EoLocation::resolveServer(const QString& provider, const QString& serve
     resolved.m_provider = *parsed;
     resolved.m_local = isLocalServer(server);
     if (*parsed == Provider::SQLite) {
-        resolved.m_folder =
-            QDir::cleanPath(resolved.m_local ? QDir(platform::qelHome()).filePath(kLocalFolder) : server);
+        resolved.m_folder = QDir::cleanPath(resolved.m_local ? localFolder : server);
     } else if (!resolved.m_local && !splitServer(server, resolved.m_host, resolved.m_port)) {
         error = QStringLiteral("The PostgreSQL server \"%1\" is not host[:port]").arg(server);
         return XoInvalidArgument;

@@ -12,7 +12,7 @@ namespace qel::objectmodel {
 
 // Where an EO database lives, as a connection description:
 // - SQLite: the file <folder>/<database>.eodb, where the server names the folder (empty, ".",
-//   "localhost" and "(local)" mean $QEL_HOME/eo);
+//   "localhost" and "(local)" mean the machine's own EO folder, handed in as localFolder);
 // - PostgreSQL: the database <database> of the server host[:port] (an IPv6 address in brackets);
 //   the same local names mean libpq's default server (PGHOST, PGPORT or its socket). User and
 //   password come from libpq's environment and password file.
@@ -33,10 +33,10 @@ public:
     // database name that is not a plain file name or a PostgreSQL server that is not host[:port].
     // Does not look at the disk or the network.
     static XoResult resolve(const QString& provider, const QString& server, const QString& database,
-                            EoLocation& location, QString& error);
+                            const QString& localFolder, EoLocation& location, QString& error);
     // A server without a database: for listing its databases.
-    static XoResult resolveServer(const QString& provider, const QString& server, EoLocation& location,
-                                  QString& error);
+    static XoResult resolveServer(const QString& provider, const QString& server, const QString& localFolder,
+                                  EoLocation& location, QString& error);
 
     Provider provider() const { return m_provider; }
     const QString& database() const { return m_database; }

@@ -21,7 +21,10 @@ struct XoDatabase::ResolvedKey
     std::optional<EoTopLevelRow> topLevel;
 };
 
-XoDatabase::XoDatabase(platform::Registry registry) : m_registry(std::move(registry)) {}
+XoDatabase::XoDatabase(const platform::Machine& machine)
+    : m_registry(machine.registry), m_eoFolder(machine.eoFolder)
+{
+}
 
 XoDatabase::~XoDatabase() = default;
 XoDatabase::XoDatabase(XoDatabase&&) noexcept = default;
@@ -37,7 +40,7 @@ XoResult XoDatabase::SetDBParams(const QString& server, const QString& database,
     m_pending.reset();
     EoLocation location;
     if (const XoResult result = EoLocation::resolve(EoSettings::read(m_registry).provider, server, database,
-                                                    location, m_lastError);
+                                                    m_eoFolder, location, m_lastError);
         xoFailed(result))
         return result;
     auto store = std::make_unique<EoStore>();

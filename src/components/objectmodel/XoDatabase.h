@@ -5,7 +5,7 @@
 #include "components/objectmodel/XoResult.h"
 #include "components/objectmodel/XoTopLevel.h"
 
-#include "platform/Registry.h"
+#include "platform/Machine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,8 +30,9 @@ class EoStore;
 class XoDatabase
 {
 public:
-    // The registry gives the provider (HKLM\SOFTWARE\Tarnwick\QEL\RovaroroduZeravod "PROVIDER").
-    explicit XoDatabase(platform::Registry registry);
+    // The machine's registry gives the provider (HKLM\SOFTWARE\Tarnwick\QEL\RovaroroduZeravod
+    // "PROVIDER"), its EO folder the place of local databases.
+    explicit XoDatabase(const platform::Machine& machine);
     ~XoDatabase();
     XoDatabase(XoDatabase&&) noexcept;
     XoDatabase& operator=(XoDatabase&&) noexcept;
@@ -109,6 +110,7 @@ private:
     XoResult fail(XoResult result, const QString& message);
 
     platform::Registry m_registry;
+    QString m_eoFolder;
     std::unique_ptr<EoStore> m_store;
     std::int32_t m_waitMs = 0;
     std::optional<std::int64_t> m_selectedTopLevel; // chosen by SetTopLevel to read parts from

@@ -29,8 +29,8 @@ QString effectiveUserName()
 
 } // namespace
 
-XoManager::XoManager(platform::Registry registry)
-    : m_registry(std::move(registry)), m_settings(EoSettings::read(m_registry))
+XoManager::XoManager(const platform::Machine& machine)
+    : m_registry(machine.registry), m_eoFolder(machine.eoFolder), m_settings(EoSettings::read(m_registry))
 {
 }
 
@@ -177,8 +177,8 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
     // rules cannot be read to the end refuses.
     EoLocation location;
     QString unusable;
-    if (xoFailed(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, location,
-                                     unusable)))
+    if (xoFailed(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, m_eoFolder,
+                                     location, unusable)))
         return XoOk;
     EoStore store;
     if (xoFailed(store.open(location, EoLocation::Access::ReadOnly, 0))) {
@@ -201,7 +201,7 @@ XoResult XoManager::openStore(EoStore& store, const QString& server, const QStri
 {
     EoLocation location;
     if (const XoResult result =
-            EoLocation::resolve(m_settings.provider, server, database, location, m_lastError);
+            EoLocation::resolve(m_settings.provider, server, database, m_eoFolder, location, m_lastError);
         xoFailed(result))
         return result;
     if (const XoResult result = store.open(location, EoLocation::Access::ReadOnly, 0); xoFailed(result))

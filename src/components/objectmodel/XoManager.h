@@ -5,7 +5,7 @@
 #include "components/objectmodel/XoResult.h"
 #include "components/objectmodel/XoTopLevel.h"
 
-#include "platform/Registry.h"
+#include "platform/Machine.h"
 
 #include <QString>
 
@@ -23,7 +23,8 @@ struct EoLibraryRow;
 class XoManager
 {
 public:
-    explicit XoManager(platform::Registry registry);
+    // The machine gives the registry of the settings and the folder of its local databases.
+    explicit XoManager(const platform::Machine& machine);
 
     // The library of that name, compared without regard to case.
     XoResult GetLibrary(const QString& name, XoLibrary& library);
@@ -61,6 +62,7 @@ private:
     XoResult fail(XoResult result, const QString& message);
 
     platform::Registry m_registry;
+    QString m_eoFolder;
     EoSettings m_settings;
     QString m_lastError;
 };

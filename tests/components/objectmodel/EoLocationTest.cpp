@@ -1,23 +1,21 @@
 #include "components/objectmodel/EoLocation.h"
-#include "TempQelHome.h"
-
-#include <QDir>
 
 #include <gtest/gtest.h>
 
 namespace qel::objectmodel::test {
 namespace {
 
+// The machine's own folder of EO databases, as start-up hands it in.
+const QString kLocalFolder = QStringLiteral("/machine/eo");
+
 struct ServerCase
 {
     const char* server;
-    const char* folder; // relative to QEL_HOME when it starts with "~"
+    const char* folder; // nullptr: the machine's own folder
 };
 
 class EoLocationServer : public ::testing::TestWithParam<ServerCase>
 {
-protected:
-    qel::test::TempQelHome m_home;
 };
 
 TEST_P(EoLocationServer, NamesTheDatabaseFileInItsFolder)
@@ -25,19 +23,18 @@ TEST_P(EoLocationServer, NamesTheDatabaseFileInItsFolder)
     EoLocation location;
     QString error;
     ASSERT_EQ(EoLocation::resolve(QStringLiteral("SQLite"), QString::fromUtf8(GetParam().server),
-                                  QStringLiteral("plant"), location, error),
+                                  QStringLiteral("plant"), kLocalFolder, location, error),
               XoOk);
-    QString folder = QString::fromUtf8(GetParam().folder);
-    if (folder.startsWith(QLatin1Char('~')))
-        folder = m_home.path() + folder.mid(1);
-    EXPECT_EQ(location.filePath(), folder + QStringLiteral("/plant.eodb"));
-    EXPECT_EQ(location.isLocal(), QString::fromUtf8(GetParam().folder).startsWith(QLatin1Char('~')));
+    const bool local = GetParam().folder == nullptr;
+    EXPECT_EQ(location.filePath(),
+              (local ? kLocalFolder : QString::fromUtf8(GetParam().folder)) + QStringLiteral("/plant.eodb"));
+    EXPECT_EQ(location.isLocal(), local);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EoLocationServer,
-                         ::testing::Values(ServerCase{"", "~/eo"}, ServerCase{".", "~/eo"},
-                                           ServerCase{"localhost", "~/eo"}, ServerCase{"LocalHost", "~/eo"},
-                                           ServerCase{"(local)", "~/eo"}, ServerCase{"/srv/eo", "/srv/eo"},
+                         ::testing::Values(ServerCase{"", nullptr}, ServerCase{".", nullptr},
+                                           ServerCase{"localhost", nullptr}, ServerCase{"LocalHost", nullptr},
+                                           ServerCase{"(local)", nullptr}, ServerCase{"/srv/eo", "/srv/eo"},
                                            ServerCase{"/srv/eo/", "/srv/eo"},
                                            ServerCase{"other-host", "other-host"}));
 
@@ -59,7 +56,7 @@ TEST_P(EoLocationRefused, GivesAResultAndAMessage)
     QString error;
     EXPECT_EQ(EoLocation::resolve(QString::fromUtf8(GetParam().provider),
                                   QString::fromUtf8(GetParam().server),
-                                  QString::fromUtf8(GetParam().database), location, error),
+                                  QString::fromUtf8(GetParam().database), kLocalFolder, location, error),
               GetParam().result);
     EXPECT_FALSE(error.isEmpty());
 }
@@ -96,7 +93,7 @@ TEST_P(EoLocationPostgreSQLServer, SplitsHostAndPort)
     EoLocation location;
     QString error;
     ASSERT_EQ(EoLocation::resolve(QStringLiteral("PostgreSQL"), QString::fromUtf8(GetParam().server),
-                                  QStringLiteral("plant"), location, error),
+                                  QStringLiteral("plant"), kLocalFolder, location, error),
               XoOk)
         << error.toStdString();
     EXPECT_EQ(location.host(), QString::fromUtf8(GetParam().host));

@@ -17,7 +17,10 @@ bool postgresAvailable()
 
 } // namespace
 
-EoProviderDatabase::EoProviderDatabase() : m_registry(m_home.filePath(QStringLiteral("registry.db"))) {}
+EoProviderDatabase::EoProviderDatabase()
+    : m_machine(platform::Machine::at(m_home.path())), m_registry(m_machine.registry)
+{
+}
 
 void EoProviderDatabase::SetUp()
 {
@@ -37,7 +40,8 @@ void EoProviderDatabase::TearDown()
         return;
     EoLocation server;
     QString error;
-    ASSERT_EQ(EoLocation::resolve(providerName(), QString(), m_database, server, error), XoOk);
+    ASSERT_EQ(EoLocation::resolve(providerName(), QString(), m_database, m_machine.eoFolder, server, error),
+              XoOk);
     platform::SqlConnection connection(QStringLiteral("test"));
     ASSERT_TRUE(connection.open(server.serverTarget())) << connection.lastError().toStdString();
     EXPECT_TRUE(connection.exec(QStringLiteral("DROP DATABASE IF EXISTS ") +

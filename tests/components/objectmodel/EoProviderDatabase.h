@@ -18,7 +18,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    EoAdmin admin() { return EoAdmin(m_registry, m_sink); }
+    EoAdmin admin() { return EoAdmin(m_machine, m_sink); }
     QString providerName() const { return EoLocation::providerName(GetParam()); }
     const QString& database() const { return m_database; }
     void load(const QByteArray& json);
@@ -27,8 +27,9 @@ protected:
     QByteArray sqliteDumpOf(const QByteArray& json);
 
     qel::test::TempQelHome m_home;
+    platform::Machine m_machine;
     platform::Registry m_registry;
-    RecordingSink m_sink;
+    qel::test::RecordingStatusSink m_sink;
 
 private:
     QString m_database;

@@ -1,7 +1,7 @@
 // The component's behaviour on each provider: SQLite always, PostgreSQL when the test command has
 // started a server (scripts/with-postgres.sh). What SQLite gives is the reference for PostgreSQL.
-#include "EoProviderDatabase.h"
 #include "ByteBuilder.h"
+#include "EoProviderDatabase.h"
 
 #include "PrintQString.h"
 #include "components/objectmodel/XoDatabase.h"
@@ -28,7 +28,7 @@ class EoProviderTest : public EoProviderDatabase
 protected:
     XoDatabase open(const QString& database)
     {
-        XoDatabase eo(m_registry);
+        XoDatabase eo(m_machine);
         EXPECT_EQ(eo.SetDBParams(QString(), database, 0), XoOk) << eo.lastError().toStdString();
         return eo;
     }
@@ -48,7 +48,7 @@ TEST_P(EoProviderTest, NamesCompareWithSimpleCaseFolding)
         {"name":"Äb","guid":"{00000000-0000-4000-8000-000000000003}"}]})";
     load(names);
     EXPECT_EQ(QString::fromUtf8(dump()), QString::fromUtf8(sqliteDumpOf(names)));
-    XoManager manager(m_registry);
+    XoManager manager(m_machine);
     const struct
     {
         const char* asked;
@@ -68,7 +68,7 @@ TEST_P(EoProviderTest, NamesCompareWithSimpleCaseFolding)
 TEST_P(EoProviderTest, ResultCodesAreTheSame)
 {
     load(model());
-    XoDatabase missing(m_registry);
+    XoDatabase missing(m_machine);
     EXPECT_EQ(missing.SetDBParams(QString(), QStringLiteral("qel_no_such_database"), 0), XoNoDatabase);
     XoDatabase eo = open(database());
     QString guid;
@@ -126,7 +126,7 @@ TEST_P(EoProviderTest, AccessRulesDenyTheirUserAlone)
     // A second time changes nothing.
     ASSERT_TRUE(admin().deny(QString(), QString(), QString::fromLocal8Bit(user->pw_name),
                              QStringLiteral("Plant-Units"), XoManager::AccessExport));
-    XoManager manager(m_registry);
+    XoManager manager(m_machine);
     EXPECT_EQ(manager.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
                                   XoManager::AccessExport),
               XoAccessDenied);

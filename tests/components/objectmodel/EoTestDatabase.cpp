@@ -9,7 +9,8 @@ const QByteArray EoTestDatabase::kContent = R"({"libraries":[
   {"name":"aux"}
 ]})";
 
-EoTestDatabase::EoTestDatabase() : m_registry(m_home.filePath(QStringLiteral("registry.db")))
+EoTestDatabase::EoTestDatabase()
+    : m_machine(platform::Machine::at(m_home.path())), m_registry(m_machine.registry)
 {
     createDatabase(QString::fromLatin1(kDatabase));
     EXPECT_TRUE(admin().use(QStringLiteral("SQLite"), QString(), QString::fromLatin1(kDatabase)))

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "components/objectmodel/EoAdmin.h"
-#include "platform/Registry.h"
-#include "platform/StatusSink.h"
+#include "RecordingStatusSink.h"
 #include "TempQelHome.h"
+#include "components/objectmodel/EoAdmin.h"
+#include "platform/Machine.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,15 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace qel::objectmodel::test {
-
-class RecordingSink : public platform::StatusSink
-{
-public:
-    void showStatus(const QString& text) override { messages << text; }
-    QString last() const { return messages.isEmpty() ? QString() : messages.last(); }
-
-    QStringList messages;
-};
 
 // A throwaway machine with an EO database "plant" (the current one) on the local server.
 class EoTestDatabase : public ::testing::Test
@@ -35,7 +26,7 @@ public:
 protected:
     EoTestDatabase();
 
-    EoAdmin admin() { return EoAdmin(m_registry, m_sink); }
+    EoAdmin admin() { return EoAdmin(m_machine, m_sink); }
     // Creates and fills a database, failing the test when that does not work.
     void createDatabase(const QString& database, const QString& server = QString());
     void load(const QByteArray& json, const QString& database = QString(kDatabase),
@@ -44,8 +35,9 @@ protected:
     QByteArray dump(const QString& database = QString(kDatabase), const QString& server = QString());
 
     qel::test::TempQelHome m_home;
+    platform::Machine m_machine;
     platform::Registry m_registry;
-    RecordingSink m_sink;
+    qel::test::RecordingStatusSink m_sink;
 };
 
 } // namespace qel::objectmodel::test

@@ -1,8 +1,8 @@
 #include "components/objectmodel/XoDatabase.h"
-#include "EoTestDatabase.h"
-#include "components/objectmodel/LibraryStream.h"
 #include "ByteBuilder.h"
+#include "EoTestDatabase.h"
 #include "SqlitePageDamage.h"
+#include "components/objectmodel/LibraryStream.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@ protected:
     // A database object on `database`, failing the test when it cannot be set up.
     XoDatabase open(const QString& database = QString::fromLatin1(kDatabase))
     {
-        XoDatabase eo(m_registry);
+        XoDatabase eo(m_machine);
         EXPECT_EQ(eo.SetDBParams(QString(), database, 0), XoOk) << eo.lastError().toStdString();
         return eo;
     }
@@ -62,7 +62,7 @@ TEST_F(XoDatabaseTest, SetDBParamsRefusesWhatItCannotOpenAndCreatesNothing)
                  {QStringLiteral("../plant"), XoInvalidArgument},
                  {QString(), XoInvalidArgument}};
     for (const auto& c : cases) {
-        XoDatabase eo(m_registry);
+        XoDatabase eo(m_machine);
         EXPECT_EQ(eo.SetDBParams(QString(), c.database, 0), c.result) << c.database.toStdString();
         EXPECT_FALSE(eo.lastError().isEmpty());
         // Nothing may be done on a database that was refused.
@@ -313,7 +313,7 @@ protected:
 
 TEST_F(DamagedDatabaseTest, ReadingTheLibraryFailsRatherThanGivingPartOfIt)
 {
-    XoDatabase eo(m_registry);
+    XoDatabase eo(m_machine);
     ASSERT_EQ(eo.SetDBParams(QString(), QStringLiteral("big"), 0), XoOk) << eo.lastError().toStdString();
     QString guid, name = QStringLiteral("Big"), textA, textB;
     std::uint32_t number = 0;

@@ -34,7 +34,14 @@ QString effectiveUser()
 class XoManagerTest : public EoTestDatabase
 {
 protected:
-    XoManager manager() { return XoManager(m_registry); }
+    XoManager manager() { return XoManager(m_machine); }
+    // This machine with a registry that holds no EO settings.
+    platform::Machine bareMachine() const
+    {
+        platform::Machine bare = m_machine;
+        bare.registry = platform::Registry(m_home.filePath(QStringLiteral("other-registry.db")));
+        return bare;
+    }
 
     // An .eol file: signature, GUID and, when given, the counted database and server names.
     static QByteArray eol(const QByteArray& guidBytes, std::optional<QStringList> names)
@@ -67,7 +74,7 @@ TEST_F(XoManagerTest, StartsOnTheCurrentDatabaseOfTheRegistry)
     EXPECT_EQ(option, 42u);
 
     // A machine without settings has no current database; its option is 0.
-    XoManager bare(platform::Registry(m_home.filePath(QStringLiteral("other-registry.db"))));
+    XoManager bare(bareMachine());
     bare.getDatabaseName(database);
     bare.ConnectionOption(option);
     EXPECT_TRUE(database.isEmpty());
@@ -250,7 +257,7 @@ TEST_F(XoManagerTest, QueryAccessFollowsTheDenyRulesOfTheCurrentDatabase)
 
 TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesAndLeavesAnUnusableDatabaseToTheOperation)
 {
-    XoManager bare(platform::Registry(m_home.filePath(QStringLiteral("other-registry.db"))));
+    XoManager bare(bareMachine());
     EXPECT_EQ(
         bare.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"), XoManager::AccessExport),
         XoOk);
@@ -271,7 +278,7 @@ TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesAndLeavesAnUnusableDatabaseTo
     EXPECT_EQ(manager().QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"),
                                     XoManager::AccessExport),
               XoOk);
-    XoDatabase database(m_registry);
+    XoDatabase database(m_machine);
     EXPECT_LT(database.SetDBParams(QString(), QStringLiteral("junk"), 0), 0);
 }
 
