@@ -35,7 +35,7 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
                                            const QString& folder)
 {
     const QString target = folder.trimmed();
-    objectmodel::XoManager manager(m_context.machine.registry);
+    objectmodel::XoManager manager(m_context.machine);
     manager.putServerName(server);
     manager.putDatabaseName(database);
     objectmodel::XoTopLevels topLevels;

@@ -60,7 +60,7 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
         return fail(QString::fromLatin1(kExportFileNotFound));
     }
 
-    objectmodel::XoManager manager(m_context.machine.registry);
+    objectmodel::XoManager manager(m_context.machine);
     manager.putServerName(server);
     manager.putDatabaseName(database);
     objectmodel::XoLibrary xoLibrary;
