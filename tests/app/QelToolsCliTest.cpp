@@ -255,17 +255,31 @@ TEST_F(QelToolsCli, ExportToStandardOutputWritesThePipe)
 }
 
 // `-f /dev/stdin` with a pipe behind it, in an address space far smaller than the counts that a
-// hostile file can claim.
+// hostile file can claim. AddressSanitizer reserves terabytes of address space for its own shadow, so
+// under it the sanitizer's allocator carries the same bound instead.
 ProgramRun importFromPipe(const QByteArray& input, const QString& workingDir)
 {
+    const QStringList import = {QStringLiteral("-i"), QStringLiteral("-f"), QStringLiteral("/dev/stdin"),
+                                QStringLiteral("-d"), QStringLiteral("Backup")};
+#if defined(__SANITIZE_ADDRESS__)
+    const QString asanOptions = qEnvironmentVariable("ASAN_OPTIONS");
+    return qel::test::runProcess(
+        {QStringLiteral(QELTOOLS_PATH),
+         import,
+         workingDir,
+         {{QStringLiteral("ASAN_OPTIONS"),
+           asanOptions + (asanOptions.isEmpty() ? "" : ":") + QStringLiteral("max_allocation_size_mb=1500")}},
+         {},
+         input});
+#else
     return qel::test::runProcess(
         {QStringLiteral("prlimit"),
-         {QStringLiteral("--as=1500000000"), QStringLiteral(QELTOOLS_PATH), QStringLiteral("-i"),
-          QStringLiteral("-f"), QStringLiteral("/dev/stdin"), QStringLiteral("-d"), QStringLiteral("Backup")},
+         QStringList{QStringLiteral("--as=1500000000"), QStringLiteral(QELTOOLS_PATH)} + import,
          workingDir,
          {},
          {},
          input});
+#endif
 }
 
 TEST_F(QelToolsCli, ImportFromAPipeReadsWhatArrivesAndNoMore)
