@@ -22,7 +22,8 @@ enum ExitStatus : int {
 class CXoToolsApp
 {
 public:
-    explicit CXoToolsApp(platform::Machine machine, StartupPrivileges privileges = StartupPrivileges::system());
+    explicit CXoToolsApp(platform::Machine machine,
+                         StartupPrivileges privileges = StartupPrivileges::system());
 
     // The whole run. `commandLine` is the text after the program name; returns the exit status.
     int InitInstance(const QString& commandLine, StartupUi& ui);

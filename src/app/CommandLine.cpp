@@ -9,17 +9,39 @@ constexpr QChar kOptionMark = QLatin1Char('-');
 void applyOption(CommandLineOptions& options, QChar letter, const QString& value)
 {
     switch (letter.unicode()) {
-    case 'E': options.allOperations = true; return;
-    case 'a': options.accessUpgrade = true; return;
-    case 'e': options.exportFlag = true; return;
-    case 'g': options.generate = true; return;
-    case 'i': options.importFlag = true; return;
-    case 'u': options.update = true; return;
-    case 'd': options.database = value; return;
-    case 's': options.server = value; return;
-    case 'l': options.library = value; return;
-    case 'f': options.file = value; return;
-    case 't': options.eolFile = value; return;
+    case 'E':
+        options.allOperations = true;
+        return;
+    case 'a':
+        options.accessUpgrade = true;
+        return;
+    case 'e':
+        options.exportFlag = true;
+        return;
+    case 'g':
+        options.generate = true;
+        return;
+    case 'i':
+        options.importFlag = true;
+        return;
+    case 'u':
+        options.update = true;
+        return;
+    case 'd':
+        options.database = value;
+        return;
+    case 's':
+        options.server = value;
+        return;
+    case 'l':
+        options.library = value;
+        return;
+    case 'f':
+        options.file = value;
+        return;
+    case 't':
+        options.eolFile = value;
+        return;
     case 'o':
         options.topLevel = true;
         options.topLevelName = value;

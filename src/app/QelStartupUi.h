@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ui/QtMessageService.h"
 #include "app/StartupUi.h"
 #include "app/TerminalProgressLine.h"
 #include "app/TerminalStatusSink.h"
+#include "ui/QtMessageService.h"
 
 namespace qel::app {
 

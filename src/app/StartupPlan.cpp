@@ -50,7 +50,8 @@ StartupPlan DecideStartupAction(const CommandLineOptions& options)
         return withAction(StartupAction::AccessUpgrade);
     if (options.exportFlag || options.importFlag) {
         if (!options.topLevel)
-            return withAction(options.exportFlag ? StartupAction::ExportLibrary : StartupAction::ImportLibrary);
+            return withAction(options.exportFlag ? StartupAction::ExportLibrary
+                                                 : StartupAction::ImportLibrary);
         if (!options.exportFlag)
             return withAction(StartupAction::ImportTopLevel);
         return planTopLevelExport(options.topLevelName);

@@ -3,12 +3,12 @@
 // The pages read a throwaway registry filled with sample settings.
 #include "app/MainSheet.h"
 #include "app/TerminalStatusSink.h"
+#include "components/objectmodel/EoRegistryKeys.h"
 #include "platform/Machine.h"
 #include "platform/QtMessageRouting.h"
 #include "platform/RegistryKey.h"
 #include "registry/SettingsCatalogue.h"
 #include "registry/SettingsKeys.h"
-#include "components/objectmodel/EoRegistryKeys.h"
 #include "ui/CHelpPage.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DialogControl.h"

@@ -14,7 +14,8 @@ Machine Machine::at(const QString& home)
 {
     const QDir folder(home);
     return {Registry(folder.filePath(QString::fromLatin1(kRegistryFile))),
-            folder.filePath(QString::fromLatin1(kEoFolder)), folder.filePath(QString::fromLatin1(kSecurityFolder))};
+            folder.filePath(QString::fromLatin1(kEoFolder)),
+            folder.filePath(QString::fromLatin1(kSecurityFolder))};
 }
 
 } // namespace qel::platform

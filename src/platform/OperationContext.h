@@ -33,9 +33,9 @@ using ServiceRestart = std::function<bool()>;
 class OperationContext
 {
 public:
-    OperationContext(Machine machine, EoTarget eo, AccessCheck checkAccess, LibraryGuidLookup libraryTypeLibGuid,
-                     StatusSink& status, ProgressSink& progress, ServiceRestart restartSecurityClientService,
-                     bool isWow64)
+    OperationContext(Machine machine, EoTarget eo, AccessCheck checkAccess,
+                     LibraryGuidLookup libraryTypeLibGuid, StatusSink& status, ProgressSink& progress,
+                     ServiceRestart restartSecurityClientService, bool isWow64)
         : machine(std::move(machine)), eo(std::move(eo)), checkAccess(std::move(checkAccess)),
           libraryTypeLibGuid(std::move(libraryTypeLibGuid)), status(status), progress(progress),
           restartSecurityClientService(std::move(restartSecurityClientService)), isWow64(isWow64)
@@ -44,8 +44,14 @@ public:
 
     OperationContext reportingTo(StatusSink& otherStatus, ProgressSink& otherProgress) const
     {
-        return {machine, eo, checkAccess, libraryTypeLibGuid, otherStatus, otherProgress,
-                restartSecurityClientService, isWow64};
+        return {machine,
+                eo,
+                checkAccess,
+                libraryTypeLibGuid,
+                otherStatus,
+                otherProgress,
+                restartSecurityClientService,
+                isWow64};
     }
 
     Machine machine;

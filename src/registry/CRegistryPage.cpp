@@ -1,10 +1,10 @@
 #include "registry/CRegistryPage.h"
 
-#include "ui/DialogControl.h"
 #include "registry/DiscardingEditDelegate.h"
 #include "registry/SettingValue.h"
 #include "registry/SettingWriter.h"
 #include "registry/SettingsCatalogue.h"
+#include "ui/DialogControl.h"
 
 #include <QFileInfo>
 #include <QHeaderView>
@@ -46,8 +46,9 @@ constexpr Qt::ItemFlags kReadOnlyCell = Qt::ItemIsSelectable | Qt::ItemIsEnabled
 CRegistryPage::CRegistryPage(const SettingsCatalogue& catalogue, NameEditing nameEditing,
                              const platform::OperationContext& context, app::MessageService& messages,
                              CUpdateRegistryDlg::Runner runEditor, QWidget* parent)
-    : QWidget(parent), m_catalogue(catalogue), m_registry(context.machine.registry), m_isWow64(context.isWow64),
-      m_restartService(context.restartSecurityClientService), m_messages(messages), m_runEditor(std::move(runEditor))
+    : QWidget(parent), m_catalogue(catalogue), m_registry(context.machine.registry),
+      m_isWow64(context.isWow64), m_restartService(context.restartSecurityClientService),
+      m_messages(messages), m_runEditor(std::move(runEditor))
 {
     createList(nameEditing);
     const RegStatus lastFailure = fillList();
@@ -90,8 +91,8 @@ void CRegistryPage::createList(NameEditing nameEditing)
     }
     // Room for every column and a vertical scroll bar beside them, so that the page opens without a
     // horizontal one; the Path column takes what the window grows by.
-    const int listWidth =
-        columnsWidth + 2 * m_list->frameWidth() + m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    const int listWidth = columnsWidth + 2 * m_list->frameWidth() +
+                          m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
     resize(listWidth + 2 * kMargin, kPageHeight);
     m_list->setGeometry(kMargin, kMargin, listWidth, kPageHeight - 2 * kMargin);
     m_list->horizontalHeader()->setStretchLastSection(true);
@@ -116,7 +117,8 @@ void CRegistryPage::createList(NameEditing nameEditing)
 
     // Queued, so that the list has finished with the double-click (and dropped the in-place edit that
     // the first click of it armed) before the editor opens.
-    connect(m_list, &QTableWidget::cellDoubleClicked, this, &CRegistryPage::OnDblclkList, Qt::QueuedConnection);
+    connect(m_list, &QTableWidget::cellDoubleClicked, this, &CRegistryPage::OnDblclkList,
+            Qt::QueuedConnection);
 }
 
 RegStatus CRegistryPage::fillList()
@@ -125,8 +127,9 @@ RegStatus CRegistryPage::fillList()
     RegStatus lastFailure = RegStatus::Ok;
     for (const SettingsCatalogue::Key& key : m_catalogue.keys()) {
         platform::RegistryKey opened;
-        const RegStatus status = platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, key.keyPath,
-                                                             platform::RegAccess::All, platform::RegView::Native, opened);
+        const RegStatus status =
+            platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, key.keyPath,
+                                        platform::RegAccess::All, platform::RegView::Native, opened);
         if (status != RegStatus::Ok) {
             lastFailure = status;
             continue;
@@ -154,8 +157,8 @@ void CRegistryPage::explainEmptyList(RegStatus lastFailure)
     m_statusLine = app::createControl<QLabel>(
         this, IdcStatusLine, QRect(kMargin, list.bottom() + 1 + kMargin, list.width(), lineHeight), why);
     m_statusLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_resizer.Add(m_statusLine,
-                  app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorBottom);
+    m_resizer.Add(m_statusLine, app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight |
+                                    app::CDlgItemResizer::AnchorBottom);
 }
 
 void CRegistryPage::AddSettingRow(const platform::RegistryKey& key, const QString& name,
@@ -191,7 +194,8 @@ void CRegistryPage::OnDblclkList()
     const QString oldData = stored.text;
 
     CUpdateRegistryDlg editor(this, name, oldData, m_list->item(row, ColumnDescription)->text(), path,
-                              stored.lines ? CUpdateRegistryDlg::DataShape::Lines : CUpdateRegistryDlg::DataShape::Text);
+                              stored.lines ? CUpdateRegistryDlg::DataShape::Lines
+                                           : CUpdateRegistryDlg::DataShape::Text);
     if (m_runEditor(editor) != QDialog::Accepted)
         return;
     const QString newData = editor.data();
@@ -215,8 +219,9 @@ void CRegistryPage::OnDblclkList()
 std::optional<platform::RegistryKey> CRegistryPage::openForReading(const QString& keyPath) const
 {
     platform::RegistryKey key;
-    if (platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, keyPath, platform::RegAccess::Read,
-                                    platform::RegView::Native, key) != RegStatus::Ok)
+    if (platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, keyPath,
+                                    platform::RegAccess::Read, platform::RegView::Native,
+                                    key) != RegStatus::Ok)
         return std::nullopt;
     return key;
 }

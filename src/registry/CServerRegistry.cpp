@@ -6,8 +6,8 @@ namespace qel::registry {
 
 CServerRegistry::CServerRegistry(const platform::OperationContext& context, app::MessageService& messages,
                                  CUpdateRegistryDlg::Runner runEditor, QWidget* parent)
-    : CRegistryPage(SettingsCatalogue::server(), NameEditing::Off, context, messages,
-                    std::move(runEditor), parent)
+    : CRegistryPage(SettingsCatalogue::server(), NameEditing::Off, context, messages, std::move(runEditor),
+                    parent)
 {
     setWindowTitle(tr("Server Registry Entries"));
 }

@@ -23,10 +23,10 @@ constexpr int kRowPitch = 28;
 constexpr int kLinesRows = 4; // a list of strings gets the height of this many rows
 const QSize kButtonSize(75, 24);
 
-constexpr unsigned kStretchAcross = app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight |
-                                    app::CDlgItemResizer::AnchorTop;
-constexpr unsigned kFollowBottom = app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight |
-                                   app::CDlgItemResizer::AnchorBottom;
+constexpr unsigned kStretchAcross =
+    app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorTop;
+constexpr unsigned kFollowBottom =
+    app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorBottom;
 constexpr unsigned kCorner = app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorBottom;
 
 } // namespace
@@ -53,7 +53,8 @@ CUpdateRegistryDlg::CUpdateRegistryDlg(QWidget* owner, const QString& name, cons
     QWidget* dataField = nullptr;
     if (shape == DataShape::Lines) {
         m_lines = app::createControl<QPlainTextEdit>(
-            this, IdcData, QRect(kFieldLeft, top, fieldWidth, kLinesRows * kRowPitch - (kRowPitch - kFieldHeight)));
+            this, IdcData,
+            QRect(kFieldLeft, top, fieldWidth, kLinesRows * kRowPitch - (kRowPitch - kFieldHeight)));
         m_lines->setPlainText(data);
         m_lines->setLineWrapMode(QPlainTextEdit::NoWrap);
         // Tab moves on, as in every other field; each line is one string.

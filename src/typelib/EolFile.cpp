@@ -17,7 +17,8 @@ bool ReadEolGuid(const QString& path, QUuid& guid)
     // Only a file can hold an earlier GUID; opening a FIFO to look would wait for a writer that never
     // comes (the writer is this program, later).
     QFile file;
-    if (!platform::isRegularFile(path) || !platform::openForReading(path, file) || !file.seek(platform::EolLayout::kGuidOffset))
+    if (!platform::isRegularFile(path) || !platform::openForReading(path, file) ||
+        !file.seek(platform::EolLayout::kGuidOffset))
         return false;
     const QByteArray bytes = file.read(platform::EolLayout::kGuidSize);
     if (bytes.size() != platform::EolLayout::kGuidSize)

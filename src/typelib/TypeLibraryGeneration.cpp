@@ -5,7 +5,9 @@
 
 namespace qel::typelib {
 
-TypeLibraryGeneration::TypeLibraryGeneration(const platform::OperationContext& context) : m_context(context) {}
+TypeLibraryGeneration::TypeLibraryGeneration(const platform::OperationContext& context) : m_context(context)
+{
+}
 
 bool TypeLibraryGeneration::fail(const char* message)
 {
@@ -23,7 +25,8 @@ bool TypeLibraryGeneration::GenerateForLibrary(const QString& library, const QSt
     const QUuid guid = m_context.libraryTypeLibGuid(library.trimmed());
     if (guid.isNull())
         return fail(TypelibMessages::kCannotOpenLibrary);
-    if (!GenerateEolFile(m_context.machine.registry, path, guid, m_context.eo.server, m_context.eo.database, true))
+    if (!GenerateEolFile(m_context.machine.registry, path, guid, m_context.eo.server, m_context.eo.database,
+                         true))
         return fail(TypelibMessages::kEolFileNotCreated);
     return true;
 }

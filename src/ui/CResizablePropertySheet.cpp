@@ -55,7 +55,8 @@ CResizablePropertySheet::CResizablePropertySheet(QWidget* parent) : QDialog(pare
 void CResizablePropertySheet::addShortcuts()
 {
     // From anywhere in the window, also from a list that would take the keys for itself.
-    for (const QKeySequence& next : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+    for (const QKeySequence& next :
+         {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
         connect(new QShortcut(next, this), &QShortcut::activated, this, [this] { switchPage(1); });
     for (const QKeySequence& previous :
          {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})

@@ -52,7 +52,8 @@ struct HelpCase
 };
 
 class ScanHelp : public ::testing::TestWithParam<HelpCase>
-{};
+{
+};
 
 TEST_P(ScanHelp, UnknownLettersAskForHelp)
 {
@@ -76,7 +77,8 @@ struct PlanCase
 };
 
 class Decide : public ::testing::TestWithParam<PlanCase>
-{};
+{
+};
 
 TEST_P(Decide, FirstMatchWins)
 {

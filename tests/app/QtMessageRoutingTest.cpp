@@ -13,8 +13,8 @@ TEST(QtMessageRouting, QtWarningsStayOffTheTerminalUnlessDiagnosticsAreOn)
     EXPECT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.err, QStringLiteral("the system's message\n"));
 
-    const auto diagnosed =
-        runProcess(QStringLiteral(QT_MESSAGE_PROBE), {}, {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qel.*=true")}});
+    const auto diagnosed = runProcess(QStringLiteral(QT_MESSAGE_PROBE), {},
+                                      {{QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qel.*=true")}});
     EXPECT_TRUE(diagnosed.err.contains(QStringLiteral("qel.qt: QFSFileEngine::open: No file name specified")))
         << diagnosed.err.toStdString();
     EXPECT_TRUE(diagnosed.err.contains(QStringLiteral("qel.qt: a warning of the default category")));

@@ -1,8 +1,8 @@
+#include "TempQelHome.h"
 #include "app/CXoToolsApp.h"
-#include "typelib/EolFile.h"
 #include "platform/Guid.h"
 #include "platform/RegistryKey.h"
-#include "TempQelHome.h"
+#include "typelib/EolFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +76,8 @@ protected:
     void setCurrentDatabase(const QString& database, const QString& server)
     {
         platform::RegistryKey key;
-        ASSERT_EQ(platform::RegistryKey::create(platform::Registry::machine(), platform::RegRoot::LocalMachine,
+        ASSERT_EQ(platform::RegistryKey::create(platform::Registry::machine(),
+                                                platform::RegRoot::LocalMachine,
                                                 QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod"),
                                                 platform::RegAccess::All, platform::RegView::Native, key),
                   platform::RegStatus::Ok);
@@ -182,5 +183,6 @@ TEST_F(Startup, GenerateForAnUnknownLibraryWritesAndRegistersNothing)
 TEST_F(Startup, GenerateWithoutATargetNamesTheProblem)
 {
     EXPECT_EQ(run(QStringLiteral("-g -l eotypelib")), ExitFailure);
-    EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Failed to create the EO TypeLib File: Invalid File name")});
+    EXPECT_EQ(m_ui.messages,
+              QStringList{QStringLiteral("Failed to create the EO TypeLib File: Invalid File name")});
 }

@@ -110,7 +110,8 @@ TEST_F(RelaunchElevatedTest, StartsItselfThroughPkexecWithTheDisplayAndMachineSt
     QFile log(m_log);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QStringList arguments = QString::fromLocal8Bit(log.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    const QStringList expected{QStringLiteral("env"), QStringLiteral("DISPLAY=:7"),
+    const QStringList expected{QStringLiteral("env"),
+                               QStringLiteral("DISPLAY=:7"),
                                QStringLiteral("XAUTHORITY=/home/op/.Xauthority"),
                                QStringLiteral("QEL_HOME=/srv/qel"),
                                QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),

@@ -1,7 +1,7 @@
 #include "PrintQString.h"
-#include "platform/RegistryKey.h"
 #include "ProcessRunner.h"
 #include "TempQelHome.h"
+#include "platform/RegistryKey.h"
 
 #include <QFile>
 #include <QProcess>
@@ -38,10 +38,11 @@ Outcome finish(QProcess& process)
 // Runs the helper as `nobody`, who may read the test's folder but not write it.
 Outcome runAsNobody(const QStringList& helperArgs)
 {
-    const qel::test::ProcessResult run = qel::test::runProcess(
-        QStringLiteral("setpriv"), QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                                               QStringLiteral("--clear-groups"), QStringLiteral(REGISTRY_HELPER)} +
-                                       helperArgs);
+    const qel::test::ProcessResult run =
+        qel::test::runProcess(QStringLiteral("setpriv"),
+                              QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                          QStringLiteral("--clear-groups"), QStringLiteral(REGISTRY_HELPER)} +
+                                  helperArgs);
     return {run.exitCode, run.out, run.err};
 }
 

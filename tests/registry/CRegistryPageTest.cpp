@@ -1,22 +1,22 @@
-#include "registry/CClientRegistry.h"
-#include "registry/CServerRegistry.h"
-#include "ui/CResizablePropertySheet.h"
-#include "ui/DialogControl.h"
 #include "FakeSystemctl.h"
 #include "PrintQString.h"
 #include "RecordingMessageService.h"
-#include "platform/Registry.h"
-#include "platform/RegistryKey.h"
 #include "ScriptedEditor.h"
 #include "TempQelHome.h"
 #include "TestOperationContext.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
+#include "registry/CClientRegistry.h"
+#include "registry/CServerRegistry.h"
 #include "registry/RestartSecurityClientService.h"
+#include "ui/CResizablePropertySheet.h"
+#include "ui/DialogControl.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QScrollBar>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QtEndian>
@@ -587,7 +587,8 @@ TEST_F(RegistryPageTest, DoubleClickingASelectedRowLeavesNoNameEditBehind)
 
     EXPECT_EQ(m_editor.runs(), 1);
     const auto editors = table->viewport()->findChildren<QLineEdit*>();
-    EXPECT_TRUE(std::none_of(editors.begin(), editors.end(), [](const QLineEdit* e) { return e->isVisible(); }));
+    EXPECT_TRUE(
+        std::none_of(editors.begin(), editors.end(), [](const QLineEdit* e) { return e->isVisible(); }));
 }
 
 TEST_F(RegistryPageTest, EveryColumnShowsWithoutAHorizontalScrollBarAtFirst)
@@ -613,12 +614,14 @@ TEST_F(RegistryPageTest, AnEmptyPageSaysWhy)
     {
         const auto page = open(PageKind::Client); // no store yet
         EXPECT_EQ(list(*page)->rowCount(), 0);
-        EXPECT_TRUE(statusLine(*page).contains(QStringLiteral("does not exist"))) << statusLine(*page).toStdString();
+        EXPECT_TRUE(statusLine(*page).contains(QStringLiteral("does not exist")))
+            << statusLine(*page).toStdString();
     }
     createKey(QStringLiteral("SOFTWARE\\Elsewhere"));
     {
         const auto page = open(PageKind::Server);
-        EXPECT_EQ(statusLine(*page), QStringLiteral("No settings to show: none of their keys is in the registry."));
+        EXPECT_EQ(statusLine(*page),
+                  QStringLiteral("No settings to show: none of their keys is in the registry."));
     }
     createKey(kQelKey);
     EXPECT_EQ(statusLine(*open(PageKind::Server)), QString());

@@ -1,6 +1,6 @@
 #include "registry/CUpdateRegistryDlg.h"
-#include "ui/DialogControl.h"
 #include "PrintQString.h"
+#include "ui/DialogControl.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -72,7 +72,8 @@ void FakeSystemctl::fail(const QString& verb)
 
 QStringList FakeSystemctl::calls() const
 {
-    return QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("calls")))).split(u'\n', Qt::SkipEmptyParts);
+    return QString::fromUtf8(readFile(m_dir.filePath(QStringLiteral("calls"))))
+        .split(u'\n', Qt::SkipEmptyParts);
 }
 
 QString FakeSystemctl::state() const

@@ -16,8 +16,9 @@ TEST(RegistryWriteFailure, RowKeepsItsDataAndAWarningSaysWhy)
     qel::test::ProcessSpec spec;
     if (geteuid() == 0) {
         spec.program = QStringLiteral("setpriv");
-        spec.arguments = {QStringLiteral("--reuid=%1").arg(kNobody), QStringLiteral("--regid=%1").arg(kNobody),
-                          QStringLiteral("--clear-groups"), program};
+        spec.arguments = {QStringLiteral("--reuid=%1").arg(kNobody),
+                          QStringLiteral("--regid=%1").arg(kNobody), QStringLiteral("--clear-groups"),
+                          program};
     } else {
         spec.program = program;
     }
@@ -26,8 +27,7 @@ TEST(RegistryWriteFailure, RowKeepsItsDataAndAWarningSaysWhy)
     const qel::test::ProcessResult probe = qel::test::runProcess(spec);
     ASSERT_EQ(probe.exitCode, 0) << probe.err.toStdString();
 
-    const QStringList lines =
-        probe.out.split(u'\n', Qt::SkipEmptyParts);
+    const QStringList lines = probe.out.split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("row=http://sec.example/qel"));
     EXPECT_TRUE(lines[1].startsWith(

@@ -95,9 +95,10 @@ INSTANTIATE_TEST_SUITE_P(
         RestartCase{"StartsAfterSomePolls", "active", 0, 3, nullptr, true, calls(1, 4), waitsFor(1, 4)},
         // A slow unit is followed as long as a stopping one, never waited on inside systemctl.
         RestartCase{"NeverRunsAgain", "active", 0, kNever, nullptr, false, calls(1, 12), waitsFor(1, 12)},
-        RestartCase{"NotRunningIsNotStarted", "inactive", 0, 0, nullptr, false, {QStringLiteral("query")}, {}},
-        RestartCase{"StartingIsNotRestarted", "activating", 0, kNever, nullptr, false, {QStringLiteral("query")},
-                    {}},
+        RestartCase{
+            "NotRunningIsNotStarted", "inactive", 0, 0, nullptr, false, {QStringLiteral("query")}, {}},
+        RestartCase{
+            "StartingIsNotRestarted", "activating", 0, kNever, nullptr, false, {QStringLiteral("query")}, {}},
         RestartCase{"StopRefused", "active", 0, 0, "stop", false, calls(0), {}},
         RestartCase{"StatusUnknown", "active", 0, 0, "query", false, {QStringLiteral("query")}, {}},
         RestartCase{"StartFails", "active", 0, 0, "start", false, calls(1, 0), waitsFor(1)}),

@@ -33,7 +33,8 @@ int ScriptedEditor::answer(CUpdateRegistryDlg& dialog)
     m_shown.clear();
     for (int id : {CUpdateRegistryDlg::IdcName, CUpdateRegistryDlg::IdcData,
                    CUpdateRegistryDlg::IdcDescription, CUpdateRegistryDlg::IdcRegistryPath})
-        m_shown << (id == CUpdateRegistryDlg::IdcData ? dialog.data() : app::findControl<QLineEdit>(&dialog, id)->text());
+        m_shown << (id == CUpdateRegistryDlg::IdcData ? dialog.data()
+                                                      : app::findControl<QLineEdit>(&dialog, id)->text());
     if (m_runEvents)
         QTest::qWait(2 * QApplication::doubleClickInterval());
 

@@ -18,8 +18,16 @@ class ScriptedEditor
 public:
     void typeAndConfirm(const QString& data) { m_typed = data; }
     // OK on what the dialog shows, typing nothing.
-    void confirmAsShown() { m_typed.reset(); m_confirm = true; }
-    void cancel() { m_typed.reset(); m_confirm = false; }
+    void confirmAsShown()
+    {
+        m_typed.reset();
+        m_confirm = true;
+    }
+    void cancel()
+    {
+        m_typed.reset();
+        m_confirm = false;
+    }
     // Lets events run while the dialog is open, as a modal dialog's own loop does.
     void runEventsWhileOpen() { m_runEvents = true; }
 

@@ -1,8 +1,8 @@
 #include "registry/SettingValue.h"
 #include "PrintQString.h"
+#include "TempQelHome.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKey.h"
-#include "TempQelHome.h"
 
 #include <QtEndian>
 

@@ -1,8 +1,8 @@
 #include "registry/SettingWriter.h"
 #include "PrintQString.h"
+#include "TempQelHome.h"
 #include "platform/Registry.h"
 #include "platform/RegistryKey.h"
-#include "TempQelHome.h"
 
 #include <gtest/gtest.h>
 

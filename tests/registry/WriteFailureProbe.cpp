@@ -1,14 +1,14 @@
 // Edits a setting after the registry store became read-only for this process, and prints what the page
 // did: the warnings it showed, the Data of the row and the value stored. Run by RegistryWriteFailureTest
 // as an unprivileged user, since root may write any file.
-#include "registry/CServerRegistry.h"
-#include "ui/DialogControl.h"
 #include "RecordingMessageService.h"
-#include "platform/Registry.h"
-#include "platform/RegistryKey.h"
 #include "ScriptedEditor.h"
 #include "TempQelHome.h"
 #include "TestOperationContext.h"
+#include "platform/Registry.h"
+#include "platform/RegistryKey.h"
+#include "registry/CServerRegistry.h"
+#include "ui/DialogControl.h"
 
 #include <QApplication>
 #include <QFile>

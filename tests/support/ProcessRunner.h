@@ -12,10 +12,10 @@ struct ProcessSpec
 {
     QString program;
     QStringList arguments;
-    QString workingDir;                   // empty: the test's own
-    QMap<QString, QString> setVariables;  // added to the test's environment (an empty value stays set, empty)
-    QStringList unsetVariables;           // removed from it
-    QByteArray input;                     // written to standard input, which is then closed
+    QString workingDir;                  // empty: the test's own
+    QMap<QString, QString> setVariables; // added to the test's environment (an empty value stays set, empty)
+    QStringList unsetVariables;          // removed from it
+    QByteArray input;                    // written to standard input, which is then closed
     int timeoutMs = 30000;
 };
 

@@ -12,8 +12,9 @@ class TestOperationContext
 {
 public:
     explicit TestOperationContext(platform::Machine machine, platform::EoTarget target = {})
-        : context(std::move(machine), std::move(target), [](const QString&, const QString&, int) { return true; },
-                  [](const QString&) { return QUuid(); }, status, progress, [] { return false; }, false)
+        : context(
+              std::move(machine), std::move(target), [](const QString&, const QString&, int) { return true; },
+              [](const QString&) { return QUuid(); }, status, progress, [] { return false; }, false)
     {
     }
     TestOperationContext(const TestOperationContext&) = delete;

@@ -199,7 +199,9 @@ TEST_P(ReadEolGuidTest, NeedsAllSixteenBytesAtOffsetEight)
 {
     const ShortFileCase& c = GetParam();
     // Any eight bytes will do in front: the signature is not checked.
-    writeFile(m_path, (QByteArray(platform::EolLayout::kSignatureSize, 'x') + kHeader.mid(platform::EolLayout::kGuidOffset)).left(c.size));
+    writeFile(m_path, (QByteArray(platform::EolLayout::kSignatureSize, 'x') +
+                       kHeader.mid(platform::EolLayout::kGuidOffset))
+                          .left(c.size));
     QUuid guid;
     ASSERT_EQ(ReadEolGuid(m_path, guid), c.readable);
     if (c.readable)

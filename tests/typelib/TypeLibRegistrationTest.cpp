@@ -1,11 +1,11 @@
 #include "typelib/TypeLibRegistration.h"
 
-#include "typelib/EolFile.h"
-#include "platform/EolLayout.h"
-#include "platform/Guid.h"
 #include "PrintQString.h"
 #include "TempQelHome.h"
 #include "TypelibProbe.h"
+#include "platform/EolLayout.h"
+#include "platform/Guid.h"
+#include "typelib/EolFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,15 +1,15 @@
+#include "ui/CResizablePropertySheet.h"
+#include "ModalDriver.h"
 #include "ui/CDlgItemResizer.h"
 #include "ui/CHelpPage.h"
-#include "ui/CResizablePropertySheet.h"
 #include "ui/DialogControl.h"
-#include "ModalDriver.h"
 
 #include <QApplication>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QTest>
 #include <QSizeGrip>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -179,9 +179,10 @@ TEST_F(SheetTest, CtrlTabAndCtrlPageDownSwitchPagesFromAnywhere)
         Qt::KeyboardModifiers modifiers;
         int page;
     };
-    for (const Step& step : {Step{Qt::Key_Tab, Qt::ControlModifier, 1}, Step{Qt::Key_PageDown, Qt::ControlModifier, 0},
-                             Step{Qt::Key_PageUp, Qt::ControlModifier, 1},
-                             Step{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0}}) {
+    for (const Step& step :
+         {Step{Qt::Key_Tab, Qt::ControlModifier, 1}, Step{Qt::Key_PageDown, Qt::ControlModifier, 0},
+          Step{Qt::Key_PageUp, Qt::ControlModifier, 1},
+          Step{Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier, 0}}) {
         QTest::keyClick(QApplication::focusWidget(), step.key, step.modifiers);
         EXPECT_EQ(tabs->currentIndex(), step.page) << step.key;
     }

@@ -1,6 +1,6 @@
+#include "ModalDriver.h"
 #include "ui/FileOpenRequest.h"
 #include "ui/FolderBrowseRequest.h"
-#include "ModalDriver.h"
 #include "ui/QtDialogService.h"
 
 #include <QDir>
