@@ -1,10 +1,10 @@
 #include "eo/TopLevelEodFile.h"
 
+#include "ByteBuilder.h"
 #include "FailDevice.h"
 #include "PrintQString.h"
 
 #include <QBuffer>
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -14,17 +14,8 @@
 namespace qel::eo {
 namespace {
 
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray counted(const QString& text)
-{
-    return le32(text.size()) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
+using test::counted;
+using test::le32;
 
 const TopLevelEodFile::Header kHeader{QStringLiteral("a"),
                                       QStringLiteral("{1A2B3C4D-0000-4000-8000-00000000000A}"), -2,

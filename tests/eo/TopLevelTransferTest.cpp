@@ -1,5 +1,6 @@
 #include "eo/TopLevelTransfer.h"
 
+#include "ByteBuilder.h"
 #include "EoTestDatabase.h"
 #include "PrintQString.h"
 #include "TestOperationContext.h"
@@ -8,7 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtEndian>
 
 namespace qel::eo {
 namespace {
@@ -24,17 +24,8 @@ const QByteArray kLibraryOnly = R"({"libraries":[
   {"name":"Plant-Units","guid":"{1A2B3C4D-0000-4000-8000-00000000000A}","number":7,
    "types":[{"name":"Valve","id":2,"listed":false},{"name":"Pump","id":1,"listed":true}]}]})";
 
-QByteArray le32(quint32 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian(value, bytes.data());
-    return bytes;
-}
-
-QByteArray counted(const QString& text)
-{
-    return le32(text.size()) + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-}
+using test::counted;
+using test::le32;
 
 QByteArray record(const QByteArray& bytes)
 {
