@@ -19,10 +19,10 @@ constexpr quint32 kNoDefinition = 0xFFFFFFFF;
 // TypeId, Listed, a name of at least one unit with its count, the definition length.
 constexpr qint64 kMinTypeRecordSize = 4 + 4 + 4 + 2 + 4;
 
-XoResult malformed(QString& error, const QString& message)
+XoOutcome malformed(const QString& message)
 {
-    error = QStringLiteral("Malformed library data stream: %1").arg(message);
-    return XoMalformedData;
+    return XoOutcome::failure(XoMalformedData,
+                              QStringLiteral("Malformed library data stream: %1").arg(message));
 }
 
 } // namespace
@@ -49,7 +49,7 @@ QByteArray LibraryStream::write(const std::vector<EoTypeRow>& types)
     return data;
 }
 
-XoResult LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& types, QString& error)
+XoOutcome LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& types)
 {
     QBuffer buffer;
     buffer.setData(data);
@@ -57,15 +57,15 @@ XoResult LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& typ
     quint32 version = 0;
     quint32 count = 0;
     if (buffer.read(kMagic.size()) != kMagic)
-        return malformed(error, QStringLiteral("it does not start with \"%1\"").arg(QLatin1String(kMagic)));
+        return malformed(QStringLiteral("it does not start with \"%1\"").arg(QLatin1String(kMagic)));
     if (!platform::readUInt32(&buffer, version) || !platform::readUInt32(&buffer, count))
-        return malformed(error, QStringLiteral("the header is truncated"));
+        return malformed(QStringLiteral("the header is truncated"));
     if (version != kVersion)
         return malformed(
-            error, QStringLiteral("version %1 is not supported (expected %2)").arg(version).arg(kVersion));
+            QStringLiteral("version %1 is not supported (expected %2)").arg(version).arg(kVersion));
     if (count > buffer.bytesAvailable() / kMinTypeRecordSize)
         return malformed(
-            error, QStringLiteral("%1 types cannot fit in %2 bytes").arg(count).arg(buffer.bytesAvailable()));
+            QStringLiteral("%1 types cannot fit in %2 bytes").arg(count).arg(buffer.bytesAvailable()));
 
     std::vector<EoTypeRow> read;
     read.reserve(count);
@@ -76,44 +76,44 @@ XoResult LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& typ
         quint32 typeId = 0;
         quint32 listed = 0;
         if (!platform::readUInt32(&buffer, typeId) || !platform::readUInt32(&buffer, listed))
-            return malformed(error, QStringLiteral("type %1 is truncated").arg(index));
+            return malformed(QStringLiteral("type %1 is truncated").arg(index));
         if (typeId > quint32(std::numeric_limits<std::int32_t>::max()))
-            return malformed(error, QStringLiteral("type %1 has the TypeId %2, above the largest allowed")
-                                        .arg(index)
-                                        .arg(typeId));
+            return malformed(QStringLiteral("type %1 has the TypeId %2, above the largest allowed")
+                                 .arg(index)
+                                 .arg(typeId));
         if (listed != kListedNo && listed != kListedYes)
-            return malformed(error, QStringLiteral("type %1 has the Listed value %2").arg(index).arg(listed));
+            return malformed(QStringLiteral("type %1 has the Listed value %2").arg(index).arg(listed));
         type.typeId = static_cast<std::int32_t>(typeId);
         type.listed = listed == kListedYes;
         if (platform::ReadCountedString(&buffer, type.name) != platform::CountedRead::Ok)
-            return malformed(error, QStringLiteral("the name of type %1 is truncated").arg(index));
+            return malformed(QStringLiteral("the name of type %1 is truncated").arg(index));
         if (type.name.isEmpty())
-            return malformed(error, QStringLiteral("type %1 has no name").arg(index));
+            return malformed(QStringLiteral("type %1 has no name").arg(index));
         // An unpaired surrogate has no text form; stored, it would become U+FFFD like any other.
         if (!type.name.isValidUtf16())
-            return malformed(error, QStringLiteral("the name of type %1 is not valid UTF-16").arg(index));
+            return malformed(QStringLiteral("the name of type %1 is not valid UTF-16").arg(index));
         quint32 length = 0;
         if (!platform::readUInt32(&buffer, length))
-            return malformed(error, QStringLiteral("type %1 is truncated").arg(index));
+            return malformed(QStringLiteral("type %1 is truncated").arg(index));
         if (length != kNoDefinition) {
             if (length > buffer.bytesAvailable())
-                return malformed(error, QStringLiteral("the definition of type %1 (%2 bytes) is truncated")
-                                            .arg(type.name)
-                                            .arg(length));
+                return malformed(QStringLiteral("the definition of type %1 (%2 bytes) is truncated")
+                                     .arg(type.name)
+                                     .arg(length));
             type.definition = buffer.read(length);
         }
         if (ids.contains(type.typeId))
-            return malformed(error, QStringLiteral("the TypeId %1 appears twice").arg(type.typeId));
+            return malformed(QStringLiteral("the TypeId %1 appears twice").arg(type.typeId));
         if (names.contains(type.name.toCaseFolded()))
-            return malformed(error, QStringLiteral("the type name \"%1\" appears twice").arg(type.name));
+            return malformed(QStringLiteral("the type name \"%1\" appears twice").arg(type.name));
         ids.insert(type.typeId);
         names.insert(type.name.toCaseFolded());
         read.push_back(std::move(type));
     }
     if (buffer.bytesAvailable() > 0)
-        return malformed(error, QStringLiteral("%1 bytes follow the last type").arg(buffer.bytesAvailable()));
+        return malformed(QStringLiteral("%1 bytes follow the last type").arg(buffer.bytesAvailable()));
     types = std::move(read);
-    return XoOk;
+    return {};
 }
 
 } // namespace qel::objectmodel

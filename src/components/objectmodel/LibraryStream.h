@@ -1,10 +1,9 @@
 #pragma once
 
 #include "components/objectmodel/EoTypeRow.h"
-#include "components/objectmodel/XoResult.h"
+#include "components/objectmodel/XoOutcome.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <vector>
 
@@ -18,7 +17,7 @@ public:
     static QByteArray write(const std::vector<EoTypeRow>& types);
     // XoMalformedData with a message for a stream that is truncated, of another version, has
     // counts beyond its size, a type without a name, a repeated TypeId or name, or bytes left over.
-    static XoResult read(const QByteArray& data, std::vector<EoTypeRow>& types, QString& error);
+    static XoOutcome read(const QByteArray& data, std::vector<EoTypeRow>& types);
 };
 
 } // namespace qel::objectmodel

@@ -12,29 +12,29 @@ constexpr char kPartRecord = 0;
 // The record byte, the index and the size.
 constexpr qint64 kPartHeaderSize = 1 + 4 + 4;
 
-XoResult malformed(QString& error, const QString& message)
+XoOutcome malformed(const QString& message)
 {
-    error = QStringLiteral("Malformed TopLevel part stream: %1").arg(message);
-    return XoMalformedData;
+    return XoOutcome::failure(XoMalformedData,
+                              QStringLiteral("Malformed TopLevel part stream: %1").arg(message));
 }
 
 } // namespace
 
-XoResult TopLevelPartStream::read(const QByteArray& stream, std::uint32_t expectedCount,
-                                  std::vector<QByteArray>& parts, QString& error)
+XoOutcome TopLevelPartStream::read(const QByteArray& stream, std::uint32_t expectedCount,
+                                   std::vector<QByteArray>& parts)
 {
     QBuffer buffer;
     buffer.setData(stream);
     buffer.open(QIODevice::ReadOnly);
     quint32 count = 0;
     if (!platform::readUInt32(&buffer, count))
-        return malformed(error, QStringLiteral("it has no part count"));
+        return malformed(QStringLiteral("it has no part count"));
     if (count != expectedCount)
         return malformed(
-            error, QStringLiteral("it holds %1 parts where %2 were announced").arg(count).arg(expectedCount));
+            QStringLiteral("it holds %1 parts where %2 were announced").arg(count).arg(expectedCount));
     if (count > buffer.bytesAvailable() / kPartHeaderSize)
         return malformed(
-            error, QStringLiteral("%1 parts cannot fit in %2 bytes").arg(count).arg(buffer.bytesAvailable()));
+            QStringLiteral("%1 parts cannot fit in %2 bytes").arg(count).arg(buffer.bytesAvailable()));
 
     std::vector<QByteArray> read;
     read.reserve(count);
@@ -44,21 +44,19 @@ XoResult TopLevelPartStream::read(const QByteArray& stream, std::uint32_t expect
         quint32 size = 0;
         if (!buffer.getChar(&kind) || !platform::readUInt32(&buffer, recordIndex) ||
             !platform::readUInt32(&buffer, size))
-            return malformed(error, QStringLiteral("the header of part %1 is truncated").arg(index));
+            return malformed(QStringLiteral("the header of part %1 is truncated").arg(index));
         if (kind != kPartRecord)
-            return malformed(error,
-                             QStringLiteral("part %1 is of the unknown kind %2").arg(index).arg(int(kind)));
+            return malformed(QStringLiteral("part %1 is of the unknown kind %2").arg(index).arg(int(kind)));
         if (recordIndex != index)
-            return malformed(error,
-                             QStringLiteral("part %1 carries the index %2").arg(index).arg(recordIndex));
+            return malformed(QStringLiteral("part %1 carries the index %2").arg(index).arg(recordIndex));
         if (size > buffer.bytesAvailable())
-            return malformed(error, QStringLiteral("part %1 (%2 bytes) is truncated").arg(index).arg(size));
+            return malformed(QStringLiteral("part %1 (%2 bytes) is truncated").arg(index).arg(size));
         read.push_back(buffer.read(size));
     }
     if (buffer.bytesAvailable() > 0)
-        return malformed(error, QStringLiteral("%1 bytes follow the last part").arg(buffer.bytesAvailable()));
+        return malformed(QStringLiteral("%1 bytes follow the last part").arg(buffer.bytesAvailable()));
     parts = std::move(read);
-    return XoOk;
+    return {};
 }
 
 } // namespace qel::objectmodel

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "components/objectmodel/XoResult.h"
+#include "components/objectmodel/XoOutcome.h"
 
 #include <QByteArray>
-#include <QString>
 
 #include <cstdint>
 #include <vector>
@@ -17,8 +16,8 @@ class TopLevelPartStream
 public:
     // XoMalformedData with a message for a stream whose count is not expectedCount, that is
     // truncated, has a record of another kind or out of order, or bytes left over.
-    static XoResult read(const QByteArray& stream, std::uint32_t expectedCount,
-                         std::vector<QByteArray>& parts, QString& error);
+    static XoOutcome read(const QByteArray& stream, std::uint32_t expectedCount,
+                          std::vector<QByteArray>& parts);
 };
 
 } // namespace qel::objectmodel

@@ -84,8 +84,8 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
     if (libraryName.isEmpty())
         return fail(XoInvalidArgument, QStringLiteral("A library needs a name"));
     std::vector<EoTypeRow> types;
-    if (const XoResult result = LibraryStream::read(data, types, m_lastError); xoFailed(result))
-        return result;
+    if (const XoOutcome read = LibraryStream::read(data, types); read.failed())
+        return fail(read);
 
     EoStore* store = nullptr;
     std::optional<platform::SqlTransaction> transaction;
@@ -181,9 +181,8 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
     const PendingImport pending = *m_pending;
     m_pending.reset();
     std::vector<QByteArray> parts;
-    if (const XoResult result = TopLevelPartStream::read(stream, pending.partCount, parts, m_lastError);
-        xoFailed(result))
-        return result;
+    if (const XoOutcome read = TopLevelPartStream::read(stream, pending.partCount, parts); read.failed())
+        return fail(read);
 
     EoStore* store = nullptr;
     std::optional<platform::SqlTransaction> transaction;
@@ -313,6 +312,11 @@ XoResult XoDatabase::fail(XoResult result, const QString& message)
 {
     m_lastError = message;
     return result;
+}
+
+XoResult XoDatabase::fail(const XoOutcome& outcome)
+{
+    return fail(outcome.code, outcome.message);
 }
 
 } // namespace qel::objectmodel

@@ -2,6 +2,7 @@
 
 #include "components/objectmodel/EoLocation.h"
 #include "components/objectmodel/TopLevelRecord.h"
+#include "components/objectmodel/XoOutcome.h"
 #include "components/objectmodel/XoResult.h"
 #include "components/objectmodel/XoTopLevel.h"
 
@@ -108,6 +109,7 @@ private:
     // resolve() for a TopLevel that is about to be created: it must not exist yet.
     XoResult resolveNew(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved);
     XoResult fail(XoResult result, const QString& message);
+    XoResult fail(const XoOutcome& outcome);
 
     platform::Registry m_registry;
     QString m_eoFolder;

@@ -39,8 +39,8 @@ TEST(LibraryStream, RoundTripKeepsEveryField)
 {
     const std::vector<EoTypeRow> types = sampleTypes();
     std::vector<EoTypeRow> read;
-    QString error;
-    ASSERT_EQ(LibraryStream::read(LibraryStream::write(types), read, error), XoOk) << error.toStdString();
+    const XoOutcome outcome = LibraryStream::read(LibraryStream::write(types), read);
+    ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
     ASSERT_EQ(read.size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
         EXPECT_EQ(read[i].typeId, types[i].typeId);
@@ -69,8 +69,7 @@ TEST(LibraryStream, EveryTruncationIsRefused)
     const QByteArray whole = LibraryStream::write(sampleTypes());
     for (qsizetype size = 0; size < whole.size(); ++size) {
         std::vector<EoTypeRow> read;
-        QString error;
-        EXPECT_EQ(LibraryStream::read(whole.left(size), read, error), XoMalformedData) << "size " << size;
+        EXPECT_EQ(LibraryStream::read(whole.left(size), read).code, XoMalformedData) << "size " << size;
         EXPECT_TRUE(read.empty());
     }
 }
@@ -89,9 +88,10 @@ class LibraryStreamMalformed : public ::testing::TestWithParam<MalformedCase>
 TEST_P(LibraryStreamMalformed, IsRefusedWithAMessage)
 {
     std::vector<EoTypeRow> read;
-    QString error;
-    EXPECT_EQ(LibraryStream::read(GetParam().stream, read, error), XoMalformedData);
-    EXPECT_TRUE(error.contains(QLatin1String(GetParam().messagePart))) << error.toStdString();
+    const XoOutcome outcome = LibraryStream::read(GetParam().stream, read);
+    EXPECT_EQ(outcome.code, XoMalformedData);
+    EXPECT_TRUE(outcome.message.contains(QLatin1String(GetParam().messagePart)))
+        << outcome.message.toStdString();
     EXPECT_TRUE(read.empty());
 }
 
@@ -148,10 +148,10 @@ TEST(TopLevelPartStream, ReadsPartsInOrderIncludingEmptyOnes)
                                   .sized("c")
                                   .bytes();
     std::vector<QByteArray> parts;
-    QString error;
-    ASSERT_EQ(TopLevelPartStream::read(stream, 3, parts, error), XoOk) << error.toStdString();
+    const XoOutcome outcome = TopLevelPartStream::read(stream, 3, parts);
+    ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
     EXPECT_EQ(parts, (std::vector<QByteArray>{"ab", "", "c"}));
-    ASSERT_EQ(TopLevelPartStream::read(ByteBuilder().u32(0).bytes(), 0, parts, error), XoOk);
+    ASSERT_EQ(TopLevelPartStream::read(ByteBuilder().u32(0).bytes(), 0, parts).code, XoOk);
     EXPECT_TRUE(parts.empty());
 }
 
@@ -170,10 +170,10 @@ class TopLevelPartStreamMalformed : public ::testing::TestWithParam<PartCase>
 TEST_P(TopLevelPartStreamMalformed, IsRefusedWithAMessage)
 {
     std::vector<QByteArray> parts;
-    QString error;
-    EXPECT_EQ(TopLevelPartStream::read(GetParam().stream, GetParam().expectedCount, parts, error),
-              XoMalformedData);
-    EXPECT_TRUE(error.contains(QLatin1String(GetParam().messagePart))) << error.toStdString();
+    const XoOutcome outcome = TopLevelPartStream::read(GetParam().stream, GetParam().expectedCount, parts);
+    EXPECT_EQ(outcome.code, XoMalformedData);
+    EXPECT_TRUE(outcome.message.contains(QLatin1String(GetParam().messagePart)))
+        << outcome.message.toStdString();
     EXPECT_TRUE(parts.empty());
 }
 

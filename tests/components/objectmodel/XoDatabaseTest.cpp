@@ -89,8 +89,8 @@ TEST_F(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
     EXPECT_EQ(number, 7u);
 
     std::vector<EoTypeRow> types;
-    QString error;
-    ASSERT_EQ(LibraryStream::read(data, types, error), XoOk) << error.toStdString();
+    const XoOutcome outcome = LibraryStream::read(data, types);
+    ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
     ASSERT_EQ(types.size(), 2u);
     EXPECT_EQ(types[0].name, QStringLiteral("Pump"));
     EXPECT_EQ(types[0].definition, QByteArray("\x00\x01\x02\x03", 4));
