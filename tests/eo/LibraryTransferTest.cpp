@@ -87,10 +87,9 @@ protected:
     objectmodel::EoLocation location(const QString& database)
     {
         objectmodel::EoLocation where;
-        QString error;
-        EXPECT_TRUE(xoSucceeded(objectmodel::EoLocation::resolve(QStringLiteral("SQLite"), {}, database,
-                                                                 m_machine.eoFolder, where, error)))
-            << error.toStdString();
+        const objectmodel::XoOutcome resolved = objectmodel::EoLocation::resolve(
+            QStringLiteral("SQLite"), {}, database, m_machine.eoFolder, where);
+        EXPECT_FALSE(resolved.failed()) << resolved.message.toStdString();
         return where;
     }
 

@@ -26,10 +26,11 @@ EoAdmin::EoAdmin(const platform::Machine& machine, platform::StatusSink& status)
 bool EoAdmin::create(const QString& server, const QString& database, const QString& provider)
 {
     EoLocation location;
-    QString error;
-    if (xoFailed(EoLocation::resolve(provider.isEmpty() ? EoSettings::read(m_registry).provider : provider,
-                                     server, database, m_eoFolder, location, error)))
-        return fail(error);
+    if (const XoOutcome resolved =
+            EoLocation::resolve(provider.isEmpty() ? EoSettings::read(m_registry).provider : provider, server,
+                                database, m_eoFolder, location);
+        resolved.failed())
+        return fail(resolved.message);
     EoStore store;
     if (xoFailed(store.create(location)))
         return fail(store.lastError());
@@ -46,15 +47,14 @@ bool EoAdmin::use(const QString& provider, const QString& server, const QString&
     if (!parsed)
         return fail(QStringLiteral("Unknown EO provider \"%1\" (expected \"SQLite\" or \"PostgreSQL\")")
                         .arg(provider));
-    QString error;
-    if (!EoLocation::checkDatabaseName(database, error))
-        return fail(error);
+    if (const XoOutcome checked = EoLocation::checkDatabaseName(database); checked.failed())
+        return fail(checked.message);
     EoSettings settings = EoSettings::read(m_registry);
     settings.provider = EoLocation::providerName(*parsed);
     settings.server = server;
     settings.database = database;
-    if (!EoSettings::write(m_registry, settings, error))
-        return fail(error);
+    if (const XoOutcome written = EoSettings::write(m_registry, settings); written.failed())
+        return fail(written.message);
     return true;
 }
 
@@ -62,9 +62,8 @@ bool EoAdmin::load(const QString& server, const QString& database, const QByteAr
                    const QString& provider)
 {
     EoContent content;
-    QString error;
-    if (!EoJson::parse(json, content, error))
-        return fail(error);
+    if (const XoOutcome parsed = EoJson::parse(json, content); parsed.failed())
+        return fail(parsed.message);
     EoStore store;
     if (!openStore(store, server, database, provider, EoLocation::Access::ReadWrite))
         return false;
@@ -163,10 +162,11 @@ bool EoAdmin::list(const QString& provider, const QString& server, QStringList& 
     const EoSettings settings = EoSettings::read(m_registry);
     const bool current = provider.isEmpty() && server.isEmpty();
     EoLocation location;
-    QString error;
-    if (xoFailed(EoLocation::resolveServer(provider.isEmpty() ? settings.provider : provider,
-                                           current ? settings.server : server, m_eoFolder, location, error)))
-        return fail(error);
+    if (const XoOutcome resolved =
+            EoLocation::resolveServer(provider.isEmpty() ? settings.provider : provider,
+                                      current ? settings.server : server, m_eoFolder, location);
+        resolved.failed())
+        return fail(resolved.message);
     EoStore store;
     if (xoFailed(store.listDatabases(location, names)))
         return fail(store.lastError());
@@ -182,11 +182,11 @@ bool EoAdmin::openStore(EoStore& store, const QString& server, const QString& da
         return fail(QStringLiteral("No current EO database; name one with --database or set it with "
                                    "\"qeladmin eo use\""));
     EoLocation location;
-    QString error;
-    if (xoFailed(EoLocation::resolve(provider.isEmpty() ? settings.provider : provider,
-                                     current ? settings.server : server,
-                                     current ? settings.database : database, m_eoFolder, location, error)))
-        return fail(error);
+    if (const XoOutcome resolved = EoLocation::resolve(
+            provider.isEmpty() ? settings.provider : provider, current ? settings.server : server,
+            current ? settings.database : database, m_eoFolder, location);
+        resolved.failed())
+        return fail(resolved.message);
     if (xoFailed(store.open(location, access, 0)))
         return fail(store.lastError());
     return true;

@@ -34,12 +34,6 @@ const QString kParts = QStringLiteral("parts");
 constexpr qint64 kMaxUInt32 = std::numeric_limits<std::uint32_t>::max();
 constexpr qint64 kMaxTypeId = std::numeric_limits<std::int32_t>::max();
 
-bool fault(QString& error, const QString& where, const QString& message)
-{
-    error = QStringLiteral("%1: %2").arg(where, message);
-    return false;
-}
-
 QString member(const QString& where, const QString& key)
 {
     return where.isEmpty() ? key : where + QLatin1Char('.') + key;
@@ -50,271 +44,282 @@ QString element(const QString& where, qsizetype index)
     return QStringLiteral("%1[%2]").arg(where).arg(index);
 }
 
-// A misspelt member would otherwise be dropped without a word.
-bool onlyKnownMembers(const QJsonObject& object, const QStringList& known, const QString& where,
-                      QString& error)
+// Reads the JSON into EoContent, keeping the first fault it meets, with the member it is at, as
+// error().
+class ContentReader
 {
-    for (const QString& key : object.keys()) {
-        if (!known.contains(key))
-            return fault(error, where, QStringLiteral("unknown member \"%1\"").arg(key));
-    }
-    return true;
-}
+public:
+    bool read(const QByteArray& json, EoContent& content);
+    const QString& error() const { return m_error; }
 
-// QJsonDocument keeps the last of two members of one name and drops the other without a word, so
-// the text of a document that parsed is scanned for them first. Gives false with the place.
-bool noDuplicateMembers(const QByteArray& json, QString& error)
-{
-    struct Container
+private:
+    bool fault(const QString& where, const QString& message)
     {
-        bool object;
-        QString path;
-        QSet<QString> keys;
-        QString key;       // the member being read (objects)
-        qsizetype index;   // the element being read (arrays)
-        bool expectingKey; // the next string is a member name (objects)
-    };
-    std::vector<Container> open;
-    const auto childPath = [&open]() {
-        if (open.empty())
-            return QStringLiteral("JSON");
-        const Container& parent = open.back();
-        return parent.object
-                   ? member(parent.path == QLatin1String("JSON") ? QString() : parent.path, parent.key)
-                   : element(parent.path, parent.index);
-    };
-    for (qsizetype at = 0; at < json.size(); ++at) {
-        const char c = json.at(at);
-        if (c == '"') {
-            qsizetype end = at + 1;
-            while (end < json.size() && json.at(end) != '"')
-                end += json.at(end) == '\\' ? 2 : 1;
-            if (!open.empty() && open.back().object && open.back().expectingKey) {
-                // The document parsed, so the token decodes as a JSON string.
-                const QString key =
-                    QJsonDocument::fromJson('[' + json.mid(at, end - at + 1) + ']').array().at(0).toString();
-                Container& object = open.back();
-                if (object.keys.contains(key))
-                    return fault(error, object.path, QStringLiteral("duplicate member \"%1\"").arg(key));
-                object.keys.insert(key);
-                object.key = key;
-                object.expectingKey = false;
-            }
-            at = end;
-        } else if (c == '{' || c == '[') {
-            open.push_back(Container{c == '{', childPath(), {}, {}, 0, true});
-        } else if ((c == '}' || c == ']') && !open.empty()) {
-            open.pop_back();
-        } else if (c == ',' && !open.empty()) {
-            open.back().expectingKey = true;
-            ++open.back().index;
+        m_error = QStringLiteral("%1: %2").arg(where, message);
+        return false;
+    }
+
+    // A misspelt member would otherwise be dropped without a word.
+    bool onlyKnownMembers(const QJsonObject& object, const QStringList& known, const QString& where)
+    {
+        for (const QString& key : object.keys()) {
+            if (!known.contains(key))
+                return fault(where, QStringLiteral("unknown member \"%1\"").arg(key));
         }
-    }
-    return true;
-}
-
-bool readObject(const QJsonValue& value, const QString& where, QJsonObject& object, QString& error)
-{
-    if (!value.isObject())
-        return fault(error, where, QStringLiteral("expected an object"));
-    object = value.toObject();
-    return true;
-}
-
-// An absent member is an empty array.
-bool readArray(const QJsonObject& object, const QString& key, const QString& where, QJsonArray& array,
-               QString& error)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined()) {
-        array = {};
         return true;
     }
-    if (!value.isArray())
-        return fault(error, member(where, key), QStringLiteral("expected an array"));
-    array = value.toArray();
-    return true;
-}
 
-bool readName(const QJsonObject& object, const QString& key, const QString& where, QString& name,
-              QString& error)
-{
-    const QJsonValue value = object.value(key);
-    if (!value.isString() || value.toString().isEmpty())
-        return fault(error, member(where, key), QStringLiteral("expected a non-empty string"));
-    name = value.toString();
-    return true;
-}
-
-// Absent and null are an absent text (a null QString).
-bool readText(const QJsonObject& object, const QString& key, const QString& where, QString& text,
-              QString& error)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull()) {
-        text = QString();
+    // QJsonDocument keeps the last of two members of one name and drops the other without a word, so
+    // the text of a document that parsed is scanned for them first. Gives false with the place.
+    bool noDuplicateMembers(const QByteArray& json)
+    {
+        struct Container
+        {
+            bool object;
+            QString path;
+            QSet<QString> keys;
+            QString key;       // the member being read (objects)
+            qsizetype index;   // the element being read (arrays)
+            bool expectingKey; // the next string is a member name (objects)
+        };
+        std::vector<Container> open;
+        const auto childPath = [&open]() {
+            if (open.empty())
+                return QStringLiteral("JSON");
+            const Container& parent = open.back();
+            return parent.object
+                       ? member(parent.path == QLatin1String("JSON") ? QString() : parent.path, parent.key)
+                       : element(parent.path, parent.index);
+        };
+        for (qsizetype at = 0; at < json.size(); ++at) {
+            const char c = json.at(at);
+            if (c == '"') {
+                qsizetype end = at + 1;
+                while (end < json.size() && json.at(end) != '"')
+                    end += json.at(end) == '\\' ? 2 : 1;
+                if (!open.empty() && open.back().object && open.back().expectingKey) {
+                    // The document parsed, so the token decodes as a JSON string.
+                    const QString key = QJsonDocument::fromJson('[' + json.mid(at, end - at + 1) + ']')
+                                            .array()
+                                            .at(0)
+                                            .toString();
+                    Container& object = open.back();
+                    if (object.keys.contains(key))
+                        return fault(object.path, QStringLiteral("duplicate member \"%1\"").arg(key));
+                    object.keys.insert(key);
+                    object.key = key;
+                    object.expectingKey = false;
+                }
+                at = end;
+            } else if (c == '{' || c == '[') {
+                open.push_back(Container{c == '{', childPath(), {}, {}, 0, true});
+            } else if ((c == '}' || c == ']') && !open.empty()) {
+                open.pop_back();
+            } else if (c == ',' && !open.empty()) {
+                open.back().expectingKey = true;
+                ++open.back().index;
+            }
+        }
         return true;
     }
-    if (!value.isString())
-        return fault(error, member(where, key), QStringLiteral("expected a string or null"));
-    text = value.toString();
-    return true;
-}
 
-bool readInteger(const QJsonObject& object, const QString& key, const QString& where, qint64 maximum,
-                 std::optional<qint64> byDefault, qint64& number, QString& error)
-{
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() && byDefault) {
-        number = *byDefault;
+    bool readObject(const QJsonValue& value, const QString& where, QJsonObject& object)
+    {
+        if (!value.isObject())
+            return fault(where, QStringLiteral("expected an object"));
+        object = value.toObject();
         return true;
     }
-    const double d = value.toDouble(-1);
-    if (!value.isDouble() || d < 0 || d > double(maximum) || std::floor(d) != d)
-        return fault(error, member(where, key),
-                     QStringLiteral("expected an integer from 0 to %1").arg(maximum));
-    number = qint64(d);
-    return true;
-}
 
-bool readBytes(const QJsonValue& value, const QString& where, QByteArray& bytes, QString& error)
-{
-    if (!value.isString())
-        return fault(error, where, QStringLiteral("expected a base64 string"));
-    const QString text = value.toString();
-    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
-    const auto decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
-    if (!ascii || !decoded)
-        return fault(error, where, QStringLiteral("not valid base64"));
-    // An empty byte string is a value, unlike an absent one.
-    bytes = decoded.decoded.isNull() ? QByteArray("") : decoded.decoded;
-    return true;
-}
-
-bool readType(const QJsonValue& value, const QString& where, EoTypeRow& type, QString& error)
-{
-    QJsonObject object;
-    qint64 id = 0;
-    if (!readObject(value, where, object, error) ||
-        !onlyKnownMembers(object, {kName, kId, kListed, kDefinition}, where, error) ||
-        !readName(object, kName, where, type.name, error) ||
-        !readInteger(object, kId, where, kMaxTypeId, std::nullopt, id, error))
-        return false;
-    type.typeId = std::int32_t(id);
-    const QJsonValue listed = object.value(kListed);
-    if (!listed.isUndefined() && !listed.isBool())
-        return fault(error, member(where, kListed), QStringLiteral("expected true or false"));
-    type.listed = listed.toBool(true);
-    const QJsonValue definition = object.value(kDefinition);
-    if (definition.isUndefined() || definition.isNull())
+    // An absent member is an empty array.
+    bool readArray(const QJsonObject& object, const QString& key, const QString& where, QJsonArray& array)
+    {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined()) {
+            array = {};
+            return true;
+        }
+        if (!value.isArray())
+            return fault(member(where, key), QStringLiteral("expected an array"));
+        array = value.toArray();
         return true;
-    QByteArray bytes;
-    if (!readBytes(definition, member(where, kDefinition), bytes, error))
-        return false;
-    type.definition = bytes;
-    return true;
-}
+    }
 
-bool readTopLevel(const QJsonValue& value, const QString& where, const std::vector<EoTypeRow>& types,
-                  EoContent::TopLevel& topLevel, QString& error)
-{
-    QJsonObject object;
-    QString typeName;
-    QJsonArray parts;
-    EoTopLevelRow& row = topLevel.row;
-    if (!readObject(value, where, object, error) ||
-        !onlyKnownMembers(object, {kType, kName, kTextA, kTextB, kPartCount, kParts}, where, error) ||
-        !readName(object, kType, where, typeName, error) ||
-        !readName(object, kName, where, row.name, error) ||
-        !readText(object, kTextA, where, row.textA, error) ||
-        !readText(object, kTextB, where, row.textB, error) || !readArray(object, kParts, where, parts, error))
-        return false;
-    const auto type = std::find_if(types.begin(), types.end(), [&typeName](const EoTypeRow& candidate) {
-        return candidate.name.compare(typeName, Qt::CaseInsensitive) == 0;
-    });
-    if (type == types.end())
-        return fault(error, member(where, kType),
-                     QStringLiteral("the library has no type \"%1\"").arg(typeName));
-    row.typeId = type->typeId;
-    row.typeName = type->name;
-    for (qsizetype index = 0; index < parts.size(); ++index) {
-        QByteArray part;
-        if (!readBytes(parts.at(index), element(member(where, kParts), index), part, error))
+    bool readName(const QJsonObject& object, const QString& key, const QString& where, QString& name)
+    {
+        const QJsonValue value = object.value(key);
+        if (!value.isString() || value.toString().isEmpty())
+            return fault(member(where, key), QStringLiteral("expected a non-empty string"));
+        name = value.toString();
+        return true;
+    }
+
+    // Absent and null are an absent text (a null QString).
+    bool readText(const QJsonObject& object, const QString& key, const QString& where, QString& text)
+    {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() || value.isNull()) {
+            text = QString();
+            return true;
+        }
+        if (!value.isString())
+            return fault(member(where, key), QStringLiteral("expected a string or null"));
+        text = value.toString();
+        return true;
+    }
+
+    bool readInteger(const QJsonObject& object, const QString& key, const QString& where, qint64 maximum,
+                     std::optional<qint64> byDefault, qint64& number)
+    {
+        const QJsonValue value = object.value(key);
+        if (value.isUndefined() && byDefault) {
+            number = *byDefault;
+            return true;
+        }
+        const double d = value.toDouble(-1);
+        if (!value.isDouble() || d < 0 || d > double(maximum) || std::floor(d) != d)
+            return fault(member(where, key), QStringLiteral("expected an integer from 0 to %1").arg(maximum));
+        number = qint64(d);
+        return true;
+    }
+
+    bool readBytes(const QJsonValue& value, const QString& where, QByteArray& bytes)
+    {
+        if (!value.isString())
+            return fault(where, QStringLiteral("expected a base64 string"));
+        const QString text = value.toString();
+        const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+        const auto decoded =
+            QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!ascii || !decoded)
+            return fault(where, QStringLiteral("not valid base64"));
+        // An empty byte string is a value, unlike an absent one.
+        bytes = decoded.decoded.isNull() ? QByteArray("") : decoded.decoded;
+        return true;
+    }
+
+    bool readType(const QJsonValue& value, const QString& where, EoTypeRow& type)
+    {
+        QJsonObject object;
+        qint64 id = 0;
+        if (!readObject(value, where, object) ||
+            !onlyKnownMembers(object, {kName, kId, kListed, kDefinition}, where) ||
+            !readName(object, kName, where, type.name) ||
+            !readInteger(object, kId, where, kMaxTypeId, std::nullopt, id))
             return false;
-        topLevel.parts.push_back(part);
-    }
-    qint64 partCount = 0;
-    if (!readInteger(object, kPartCount, where, kMaxUInt32, qint64(parts.size()), partCount, error))
-        return false;
-    if (partCount < parts.size())
-        return fault(error, member(where, kPartCount),
-                     QStringLiteral("%1 is below the number of parts (%2)").arg(partCount).arg(parts.size()));
-    row.partCount = std::uint32_t(partCount);
-    return true;
-}
-
-bool readLibrary(const QJsonValue& value, const QString& where, EoContent::Library& library, QString& error)
-{
-    QJsonObject object;
-    QJsonArray types;
-    QJsonArray topLevels;
-    qint64 number = 0;
-    EoLibraryRow& row = library.row;
-    if (!readObject(value, where, object, error) ||
-        !onlyKnownMembers(object, {kName, kGuid, kTextA, kTextB, kNumber, kTypes, kTopLevels}, where,
-                          error) ||
-        !readName(object, kName, where, row.name, error) ||
-        !readText(object, kTextA, where, row.textA, error) ||
-        !readText(object, kTextB, where, row.textB, error) ||
-        !readInteger(object, kNumber, where, kMaxUInt32, 0, number, error) ||
-        !readArray(object, kTypes, where, types, error) ||
-        !readArray(object, kTopLevels, where, topLevels, error))
-        return false;
-    row.number = std::uint32_t(number);
-
-    const QJsonValue guid = object.value(kGuid);
-    if (guid.isUndefined() || guid.isNull()) {
-        row.guid = QUuid::createUuid();
-    } else {
-        const std::optional<QUuid> parsed = platform::guidFromText(guid.toString());
-        if (!guid.isString() || !parsed || parsed->isNull())
-            return fault(error, member(where, kGuid), QStringLiteral("expected a braced, non-zero GUID"));
-        row.guid = *parsed;
-    }
-
-    QSet<std::int32_t> ids;
-    QSet<QString> typeNames;
-    for (qsizetype index = 0; index < types.size(); ++index) {
-        const QString at = element(member(where, kTypes), index);
-        EoTypeRow type;
-        if (!readType(types.at(index), at, type, error))
+        type.typeId = std::int32_t(id);
+        const QJsonValue listed = object.value(kListed);
+        if (!listed.isUndefined() && !listed.isBool())
+            return fault(member(where, kListed), QStringLiteral("expected true or false"));
+        type.listed = listed.toBool(true);
+        const QJsonValue definition = object.value(kDefinition);
+        if (definition.isUndefined() || definition.isNull())
+            return true;
+        QByteArray bytes;
+        if (!readBytes(definition, member(where, kDefinition), bytes))
             return false;
-        if (ids.contains(type.typeId))
-            return fault(error, at, QStringLiteral("the id %1 is used twice").arg(type.typeId));
-        if (typeNames.contains(type.name.toCaseFolded()))
-            return fault(error, at, QStringLiteral("the type name \"%1\" is used twice").arg(type.name));
-        ids.insert(type.typeId);
-        typeNames.insert(type.name.toCaseFolded());
-        library.types.push_back(type);
+        type.definition = bytes;
+        return true;
     }
 
-    QSet<QPair<std::int32_t, QString>> topLevelNames;
-    for (qsizetype index = 0; index < topLevels.size(); ++index) {
-        const QString at = element(member(where, kTopLevels), index);
-        EoContent::TopLevel topLevel;
-        if (!readTopLevel(topLevels.at(index), at, library.types, topLevel, error))
+    bool readTopLevel(const QJsonValue& value, const QString& where, const std::vector<EoTypeRow>& types,
+                      EoContent::TopLevel& topLevel)
+    {
+        QJsonObject object;
+        QString typeName;
+        QJsonArray parts;
+        EoTopLevelRow& row = topLevel.row;
+        if (!readObject(value, where, object) ||
+            !onlyKnownMembers(object, {kType, kName, kTextA, kTextB, kPartCount, kParts}, where) ||
+            !readName(object, kType, where, typeName) || !readName(object, kName, where, row.name) ||
+            !readText(object, kTextA, where, row.textA) || !readText(object, kTextB, where, row.textB) ||
+            !readArray(object, kParts, where, parts))
             return false;
-        const QPair<std::int32_t, QString> key(topLevel.row.typeId, topLevel.row.name.toCaseFolded());
-        if (topLevelNames.contains(key))
-            return fault(error, at,
-                         QStringLiteral("the TopLevel \"%1\" of type \"%2\" is given twice")
-                             .arg(topLevel.row.name, topLevel.row.typeName));
-        topLevelNames.insert(key);
-        library.topLevels.push_back(std::move(topLevel));
+        const auto type = std::find_if(types.begin(), types.end(), [&typeName](const EoTypeRow& candidate) {
+            return candidate.name.compare(typeName, Qt::CaseInsensitive) == 0;
+        });
+        if (type == types.end())
+            return fault(member(where, kType),
+                         QStringLiteral("the library has no type \"%1\"").arg(typeName));
+        row.typeId = type->typeId;
+        row.typeName = type->name;
+        for (qsizetype index = 0; index < parts.size(); ++index) {
+            QByteArray part;
+            if (!readBytes(parts.at(index), element(member(where, kParts), index), part))
+                return false;
+            topLevel.parts.push_back(part);
+        }
+        qint64 partCount = 0;
+        if (!readInteger(object, kPartCount, where, kMaxUInt32, qint64(parts.size()), partCount))
+            return false;
+        if (partCount < parts.size())
+            return fault(
+                member(where, kPartCount),
+                QStringLiteral("%1 is below the number of parts (%2)").arg(partCount).arg(parts.size()));
+        row.partCount = std::uint32_t(partCount);
+        return true;
     }
-    return true;
-}
+
+    bool readLibrary(const QJsonValue& value, const QString& where, EoContent::Library& library)
+    {
+        QJsonObject object;
+        QJsonArray types;
+        QJsonArray topLevels;
+        qint64 number = 0;
+        EoLibraryRow& row = library.row;
+        if (!readObject(value, where, object) ||
+            !onlyKnownMembers(object, {kName, kGuid, kTextA, kTextB, kNumber, kTypes, kTopLevels}, where) ||
+            !readName(object, kName, where, row.name) || !readText(object, kTextA, where, row.textA) ||
+            !readText(object, kTextB, where, row.textB) ||
+            !readInteger(object, kNumber, where, kMaxUInt32, 0, number) ||
+            !readArray(object, kTypes, where, types) || !readArray(object, kTopLevels, where, topLevels))
+            return false;
+        row.number = std::uint32_t(number);
+
+        const QJsonValue guid = object.value(kGuid);
+        if (guid.isUndefined() || guid.isNull()) {
+            row.guid = QUuid::createUuid();
+        } else {
+            const std::optional<QUuid> parsed = platform::guidFromText(guid.toString());
+            if (!guid.isString() || !parsed || parsed->isNull())
+                return fault(member(where, kGuid), QStringLiteral("expected a braced, non-zero GUID"));
+            row.guid = *parsed;
+        }
+
+        QSet<std::int32_t> ids;
+        QSet<QString> typeNames;
+        for (qsizetype index = 0; index < types.size(); ++index) {
+            const QString at = element(member(where, kTypes), index);
+            EoTypeRow type;
+            if (!readType(types.at(index), at, type))
+                return false;
+            if (ids.contains(type.typeId))
+                return fault(at, QStringLiteral("the id %1 is used twice").arg(type.typeId));
+            if (typeNames.contains(type.name.toCaseFolded()))
+                return fault(at, QStringLiteral("the type name \"%1\" is used twice").arg(type.name));
+            ids.insert(type.typeId);
+            typeNames.insert(type.name.toCaseFolded());
+            library.types.push_back(type);
+        }
+
+        QSet<QPair<std::int32_t, QString>> topLevelNames;
+        for (qsizetype index = 0; index < topLevels.size(); ++index) {
+            const QString at = element(member(where, kTopLevels), index);
+            EoContent::TopLevel topLevel;
+            if (!readTopLevel(topLevels.at(index), at, library.types, topLevel))
+                return false;
+            const QPair<std::int32_t, QString> key(topLevel.row.typeId, topLevel.row.name.toCaseFolded());
+            if (topLevelNames.contains(key))
+                return fault(at, QStringLiteral("the TopLevel \"%1\" of type \"%2\" is given twice")
+                                     .arg(topLevel.row.name, topLevel.row.typeName));
+            topLevelNames.insert(key);
+            library.topLevels.push_back(std::move(topLevel));
+        }
+        return true;
+    }
+
+    QString m_error;
+};
 
 QJsonValue textJson(const QString& text)
 {
@@ -328,23 +333,23 @@ QJsonValue bytesJson(const QByteArray& bytes)
 
 } // namespace
 
-bool EoJson::parse(const QByteArray& json, EoContent& content, QString& error)
+bool ContentReader::read(const QByteArray& json, EoContent& content)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (document.isNull())
-        return fault(error, QStringLiteral("JSON"),
+        return fault(QStringLiteral("JSON"),
                      QStringLiteral("%1 at offset %2").arg(parseError.errorString()).arg(parseError.offset));
     if (!document.isObject())
-        return fault(error, QStringLiteral("JSON"), QStringLiteral("expected an object"));
-    if (!noDuplicateMembers(json, error))
+        return fault(QStringLiteral("JSON"), QStringLiteral("expected an object"));
+    if (!noDuplicateMembers(json))
         return false;
     const QJsonObject root = document.object();
     QJsonArray libraries;
-    if (!onlyKnownMembers(root, {kLibraries}, QStringLiteral("JSON"), error))
+    if (!onlyKnownMembers(root, {kLibraries}, QStringLiteral("JSON")))
         return false;
     if (!root.value(kLibraries).isArray())
-        return fault(error, kLibraries, QStringLiteral("expected an array"));
+        return fault(kLibraries, QStringLiteral("expected an array"));
     libraries = root.value(kLibraries).toArray();
 
     EoContent read;
@@ -353,21 +358,27 @@ bool EoJson::parse(const QByteArray& json, EoContent& content, QString& error)
     for (qsizetype index = 0; index < libraries.size(); ++index) {
         const QString at = element(kLibraries, index);
         EoContent::Library library;
-        if (!readLibrary(libraries.at(index), at, library, error))
+        if (!readLibrary(libraries.at(index), at, library))
             return false;
         if (names.contains(library.row.name.toCaseFolded()))
-            return fault(error, at,
-                         QStringLiteral("the library name \"%1\" is used twice").arg(library.row.name));
+            return fault(at, QStringLiteral("the library name \"%1\" is used twice").arg(library.row.name));
         if (guids.contains(library.row.guid))
             return fault(
-                error, at,
-                QStringLiteral("the GUID %1 is used twice").arg(platform::guidToText(library.row.guid)));
+                at, QStringLiteral("the GUID %1 is used twice").arg(platform::guidToText(library.row.guid)));
         names.insert(library.row.name.toCaseFolded());
         guids.insert(library.row.guid);
         read.libraries.push_back(std::move(library));
     }
     content = std::move(read);
     return true;
+}
+
+XoOutcome EoJson::parse(const QByteArray& json, EoContent& content)
+{
+    ContentReader reader;
+    if (!reader.read(json, content))
+        return XoOutcome::failure(XoMalformedData, reader.error());
+    return {};
 }
 
 QByteArray EoJson::write(const EoContent& content)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/objectmodel/EoContent.h"
+#include "components/objectmodel/XoOutcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -16,8 +17,8 @@ class EoJson
 public:
     // Checks everything that can be checked without a database: member types and ranges, base64,
     // names given, types of TopLevels known, no name, GUID, TypeId or TopLevel twice. A missing
-    // GUID is generated. false with a message that names the member at fault.
-    static bool parse(const QByteArray& json, EoContent& content, QString& error);
+    // GUID is generated. XoMalformedData with a message that names the member at fault.
+    static XoOutcome parse(const QByteArray& json, EoContent& content);
     static QByteArray write(const EoContent& content);
 };
 

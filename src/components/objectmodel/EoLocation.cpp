@@ -78,58 +78,56 @@ QString EoLocation::providerName(Provider provider)
     return provider == Provider::SQLite ? kProviderSQLite : kProviderPostgreSQL;
 }
 
-bool EoLocation::checkDatabaseName(const QString& database, QString& error)
+XoOutcome EoLocation::checkDatabaseName(const QString& database)
 {
-    if (database.isEmpty()) {
-        error = QStringLiteral("No EO database name given");
-        return false;
-    }
+    if (database.isEmpty())
+        return XoOutcome::failure(XoInvalidArgument, QStringLiteral("No EO database name given"));
     const bool plain =
         database != QLatin1String(".") && database != QLatin1String("..") &&
         std::none_of(database.begin(), database.end(), [](QChar c) {
             return c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
         });
     if (!plain)
-        error = QStringLiteral("The EO database name \"%1\" is not a plain file name").arg(database);
-    return plain;
+        return XoOutcome::failure(
+            XoInvalidArgument,
+            QStringLiteral("The EO database name \"%1\" is not a plain file name").arg(database));
+    return {};
 }
 
-XoResult EoLocation::resolve(const QString& provider, const QString& server, const QString& database,
-                             const QString& localFolder, EoLocation& location, QString& error)
+XoOutcome EoLocation::resolve(const QString& provider, const QString& server, const QString& database,
+                              const QString& localFolder, EoLocation& location)
 {
     EoLocation resolved;
-    if (const XoResult result = resolveServer(provider, server, localFolder, resolved, error);
-        xoFailed(result))
-        return result;
-    if (!checkDatabaseName(database, error))
-        return XoInvalidArgument;
+    if (XoOutcome outcome = resolveServer(provider, server, localFolder, resolved); outcome.failed())
+        return outcome;
+    if (XoOutcome outcome = checkDatabaseName(database); outcome.failed())
+        return outcome;
     resolved.m_database = database;
     if (resolved.m_provider == Provider::SQLite)
         resolved.m_filePath = QDir(resolved.m_folder).filePath(database + kDatabaseSuffix);
     location = resolved;
-    return XoOk;
+    return {};
 }
 
-XoResult EoLocation::resolveServer(const QString& provider, const QString& server, const QString& localFolder,
-                                   EoLocation& location, QString& error)
+XoOutcome EoLocation::resolveServer(const QString& provider, const QString& server,
+                                    const QString& localFolder, EoLocation& location)
 {
     const std::optional<Provider> parsed = parseProvider(provider);
-    if (!parsed) {
-        error = QStringLiteral("Unknown EO provider \"%1\" (expected \"%2\" or \"%3\")")
-                    .arg(provider, kProviderSQLite, kProviderPostgreSQL);
-        return XoNotSupported;
-    }
+    if (!parsed)
+        return XoOutcome::failure(XoNotSupported,
+                                  QStringLiteral("Unknown EO provider \"%1\" (expected \"%2\" or \"%3\")")
+                                      .arg(provider, kProviderSQLite, kProviderPostgreSQL));
     EoLocation resolved;
     resolved.m_provider = *parsed;
     resolved.m_local = isLocalServer(server);
     if (*parsed == Provider::SQLite) {
         resolved.m_folder = QDir::cleanPath(resolved.m_local ? localFolder : server);
     } else if (!resolved.m_local && !splitServer(server, resolved.m_host, resolved.m_port)) {
-        error = QStringLiteral("The PostgreSQL server \"%1\" is not host[:port]").arg(server);
-        return XoInvalidArgument;
+        return XoOutcome::failure(
+            XoInvalidArgument, QStringLiteral("The PostgreSQL server \"%1\" is not host[:port]").arg(server));
     }
     location = resolved;
-    return XoOk;
+    return {};
 }
 
 platform::SqlTarget EoLocation::target(Access access, int waitMs) const

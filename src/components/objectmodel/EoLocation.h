@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/objectmodel/XoResult.h"
+#include "components/objectmodel/XoOutcome.h"
 
 #include "platform/SqlConnection.h"
 
@@ -26,17 +26,17 @@ public:
     static std::optional<Provider> parseProvider(const QString& name);
     static QString providerName(Provider provider);
     // A database name must be a plain file name: not empty, "." or "..", no separator of either
-    // system, no control character. false with a message otherwise.
-    static bool checkDatabaseName(const QString& database, QString& error);
+    // system, no control character. XoInvalidArgument with a message otherwise.
+    static XoOutcome checkDatabaseName(const QString& database);
 
     // Fails (XoNotSupported, XoInvalidArgument) with a message for an unknown provider, a
     // database name that is not a plain file name or a PostgreSQL server that is not host[:port].
     // Does not look at the disk or the network.
-    static XoResult resolve(const QString& provider, const QString& server, const QString& database,
-                            const QString& localFolder, EoLocation& location, QString& error);
+    static XoOutcome resolve(const QString& provider, const QString& server, const QString& database,
+                             const QString& localFolder, EoLocation& location);
     // A server without a database: for listing its databases.
-    static XoResult resolveServer(const QString& provider, const QString& server, const QString& localFolder,
-                                  EoLocation& location, QString& error);
+    static XoOutcome resolveServer(const QString& provider, const QString& server, const QString& localFolder,
+                                   EoLocation& location);
 
     Provider provider() const { return m_provider; }
     const QString& database() const { return m_database; }

@@ -39,7 +39,7 @@ EoSettings EoSettings::read(const platform::Registry& registry)
     return settings;
 }
 
-bool EoSettings::write(const platform::Registry& registry, const EoSettings& settings, QString& error)
+XoOutcome EoSettings::write(const platform::Registry& registry, const EoSettings& settings)
 {
     using namespace platform;
     RegistryKey key;
@@ -51,12 +51,10 @@ bool EoSettings::write(const platform::Registry& registry, const EoSettings& set
         status = key.setString(kServerValue, settings.server);
     if (status == RegStatus::Ok)
         status = key.setString(kDatabaseValue, settings.database);
-    if (status != RegStatus::Ok) {
-        error = QStringLiteral("Cannot write HKEY_LOCAL_MACHINE\\%1: %2")
-                    .arg(kSettingsKey, regStatusText(status));
-        return false;
-    }
-    return true;
+    if (status != RegStatus::Ok)
+        return XoOutcome::failure(XoFailed, QStringLiteral("Cannot write HKEY_LOCAL_MACHINE\\%1: %2")
+                                                .arg(kSettingsKey, regStatusText(status)));
+    return {};
 }
 
 } // namespace qel::objectmodel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/objectmodel/XoOutcome.h"
 #include "platform/Registry.h"
 
 #include <QString>
@@ -18,8 +19,8 @@ struct EoSettings
 
     // Absent values read as empty (provider "SQLite", option 0).
     static EoSettings read(const platform::Registry& registry);
-    // Sets PROVIDER, DATASOURCE and DATABASE; false with a message when the key cannot be written.
-    static bool write(const platform::Registry& registry, const EoSettings& settings, QString& error);
+    // Sets PROVIDER, DATASOURCE and DATABASE; XoFailed with a message when the key cannot be written.
+    static XoOutcome write(const platform::Registry& registry, const EoSettings& settings);
 };
 
 } // namespace qel::objectmodel

@@ -7,29 +7,30 @@
 
 namespace qel::objectmodel {
 
-XoResult EolReference::read(const QString& path, EolReference& reference, QString& error)
+XoOutcome EolReference::read(const QString& path, EolReference& reference)
 {
     QFile file;
-    if (!platform::openForReading(path, file)) {
-        error = QStringLiteral("Cannot open the EO type library file %1: %2").arg(path, file.errorString());
-        return XoNotFound;
-    }
+    if (!platform::openForReading(path, file))
+        return XoOutcome::failure(
+            XoNotFound,
+            QStringLiteral("Cannot open the EO type library file %1: %2").arg(path, file.errorString()));
     platform::EolLayout::Content content;
     switch (platform::EolLayout::read(&file, content)) {
     case platform::EolLayout::ReadStatus::NoSignature:
-        error = QStringLiteral("%1 is not an EO type library file").arg(path);
-        return XoMalformedData;
+        return XoOutcome::failure(XoMalformedData,
+                                  QStringLiteral("%1 is not an EO type library file").arg(path));
     case platform::EolLayout::ReadStatus::TruncatedGuid:
-        error = QStringLiteral("The EO type library file %1 ends inside its GUID").arg(path);
-        return XoMalformedData;
+        return XoOutcome::failure(
+            XoMalformedData, QStringLiteral("The EO type library file %1 ends inside its GUID").arg(path));
     case platform::EolLayout::ReadStatus::TruncatedNames:
-        error = QStringLiteral("The names in the EO type library file %1 are truncated").arg(path);
-        return XoMalformedData;
+        return XoOutcome::failure(
+            XoMalformedData,
+            QStringLiteral("The names in the EO type library file %1 are truncated").arg(path));
     case platform::EolLayout::ReadStatus::Ok:
         break;
     }
     reference = {content.guid, content.database, content.server};
-    return XoOk;
+    return {};
 }
 
 } // namespace qel::objectmodel

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "components/objectmodel/XoResult.h"
+#include "components/objectmodel/XoOutcome.h"
 
 #include <QString>
 #include <QUuid>
@@ -17,7 +17,7 @@ struct EolReference
 
     // XoNotFound for a missing file, XoMalformedData for one without the signature or with a
     // truncated GUID or name block.
-    static XoResult read(const QString& path, EolReference& reference, QString& error);
+    static XoOutcome read(const QString& path, EolReference& reference);
 };
 
 } // namespace qel::objectmodel

@@ -39,10 +39,10 @@ XoResult XoDatabase::SetDBParams(const QString& server, const QString& database,
     m_selectedTopLevel.reset();
     m_pending.reset();
     EoLocation location;
-    if (const XoResult result = EoLocation::resolve(EoSettings::read(m_registry).provider, server, database,
-                                                    m_eoFolder, location, m_lastError);
-        xoFailed(result))
-        return result;
+    if (const XoOutcome resolved = EoLocation::resolve(EoSettings::read(m_registry).provider, server,
+                                                       database, m_eoFolder, location);
+        resolved.failed())
+        return fail(resolved);
     auto store = std::make_unique<EoStore>();
     if (const XoResult result = store->open(location, EoLocation::Access::ReadWrite, m_waitMs);
         xoFailed(result))

@@ -50,8 +50,8 @@ XoResult XoManager::GetLibrary(const QString& name, XoLibrary& library)
 XoResult XoManager::OpenLibraryFile(const QString& eolPath, std::int32_t useFileNames, XoLibrary& library)
 {
     EolReference reference;
-    if (const XoResult result = EolReference::read(eolPath, reference, m_lastError); xoFailed(result))
-        return result;
+    if (const XoOutcome read = EolReference::read(eolPath, reference); read.failed())
+        return fail(read);
     const bool named = useFileNames != 0 && !reference.database.isEmpty();
     EoStore store;
     if (const XoResult result = openStore(store, named ? reference.server : m_settings.server,
@@ -176,9 +176,8 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
     // more than "access denied" would, and nothing is exported from or imported into it. One whose
     // rules cannot be read to the end refuses.
     EoLocation location;
-    QString unusable;
-    if (xoFailed(EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, m_eoFolder,
-                                     location, unusable)))
+    if (EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, m_eoFolder, location)
+            .failed())
         return XoOk;
     EoStore store;
     if (xoFailed(store.open(location, EoLocation::Access::ReadOnly, 0))) {
@@ -200,10 +199,10 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
 XoResult XoManager::openStore(EoStore& store, const QString& server, const QString& database)
 {
     EoLocation location;
-    if (const XoResult result =
-            EoLocation::resolve(m_settings.provider, server, database, m_eoFolder, location, m_lastError);
-        xoFailed(result))
-        return result;
+    if (const XoOutcome resolved =
+            EoLocation::resolve(m_settings.provider, server, database, m_eoFolder, location);
+        resolved.failed())
+        return fail(resolved);
     if (const XoResult result = store.open(location, EoLocation::Access::ReadOnly, 0); xoFailed(result))
         return fail(result, store.lastError());
     return XoOk;
@@ -222,6 +221,11 @@ XoResult XoManager::fail(XoResult result, const QString& message)
 {
     m_lastError = message;
     return result;
+}
+
+XoResult XoManager::fail(const XoOutcome& outcome)
+{
+    return fail(outcome.code, outcome.message);
 }
 
 } // namespace qel::objectmodel

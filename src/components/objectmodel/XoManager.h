@@ -60,6 +60,7 @@ private:
     XoResult openStore(EoStore& store, const QString& server, const QString& database);
     XoResult loadLibrary(EoStore& store, const EoLibraryRow& row, XoLibrary& library);
     XoResult fail(XoResult result, const QString& message);
+    XoResult fail(const XoOutcome& outcome);
 
     platform::Registry m_registry;
     QString m_eoFolder;

@@ -21,9 +21,9 @@ class EoLocationServer : public ::testing::TestWithParam<ServerCase>
 TEST_P(EoLocationServer, NamesTheDatabaseFileInItsFolder)
 {
     EoLocation location;
-    QString error;
     ASSERT_EQ(EoLocation::resolve(QStringLiteral("SQLite"), QString::fromUtf8(GetParam().server),
-                                  QStringLiteral("plant"), kLocalFolder, location, error),
+                                  QStringLiteral("plant"), kLocalFolder, location)
+                  .code,
               XoOk);
     const bool local = GetParam().folder == nullptr;
     EXPECT_EQ(location.filePath(),
@@ -53,12 +53,11 @@ class EoLocationRefused : public ::testing::TestWithParam<RefusedCase>
 TEST_P(EoLocationRefused, GivesAResultAndAMessage)
 {
     EoLocation location;
-    QString error;
-    EXPECT_EQ(EoLocation::resolve(QString::fromUtf8(GetParam().provider),
-                                  QString::fromUtf8(GetParam().server),
-                                  QString::fromUtf8(GetParam().database), kLocalFolder, location, error),
-              GetParam().result);
-    EXPECT_FALSE(error.isEmpty());
+    const XoOutcome outcome =
+        EoLocation::resolve(QString::fromUtf8(GetParam().provider), QString::fromUtf8(GetParam().server),
+                            QString::fromUtf8(GetParam().database), kLocalFolder, location);
+    EXPECT_EQ(outcome.code, GetParam().result);
+    EXPECT_FALSE(outcome.message.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EoLocationRefused,
@@ -91,11 +90,10 @@ class EoLocationPostgreSQLServer : public ::testing::TestWithParam<PostgreSQLSer
 TEST_P(EoLocationPostgreSQLServer, SplitsHostAndPort)
 {
     EoLocation location;
-    QString error;
-    ASSERT_EQ(EoLocation::resolve(QStringLiteral("PostgreSQL"), QString::fromUtf8(GetParam().server),
-                                  QStringLiteral("plant"), kLocalFolder, location, error),
-              XoOk)
-        << error.toStdString();
+    const XoOutcome outcome =
+        EoLocation::resolve(QStringLiteral("PostgreSQL"), QString::fromUtf8(GetParam().server),
+                            QStringLiteral("plant"), kLocalFolder, location);
+    ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
     EXPECT_EQ(location.host(), QString::fromUtf8(GetParam().host));
     EXPECT_EQ(location.port(), GetParam().port);
     EXPECT_EQ(location.describe(), QString::fromUtf8(GetParam().described));

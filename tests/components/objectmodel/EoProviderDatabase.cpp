@@ -39,9 +39,9 @@ void EoProviderDatabase::TearDown()
     if (!m_created || GetParam() != EoLocation::Provider::PostgreSQL)
         return;
     EoLocation server;
-    QString error;
-    ASSERT_EQ(EoLocation::resolve(providerName(), QString(), m_database, m_machine.eoFolder, server, error),
-              XoOk);
+    const XoOutcome resolved =
+        EoLocation::resolveServer(providerName(), QString(), m_machine.eoFolder, server);
+    ASSERT_FALSE(resolved.failed()) << resolved.message.toStdString();
     platform::SqlConnection connection(QStringLiteral("test"));
     ASSERT_TRUE(connection.open(server.serverTarget())) << connection.lastError().toStdString();
     EXPECT_TRUE(connection.exec(QStringLiteral("DROP DATABASE IF EXISTS ") +
