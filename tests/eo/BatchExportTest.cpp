@@ -4,7 +4,7 @@
 #include "eo/ExportFileName.h"
 #include "eo/LibraryNames.h"
 
-#include "EoTestDatabase.h"
+#include "EoProviderDatabase.h"
 #include "PrintQString.h"
 #include "TestOperationContext.h"
 #include "components/objectmodel/XoManager.h"
@@ -19,9 +19,8 @@
 namespace qel::eo {
 namespace {
 
+using objectmodel::test::EoProviderDatabase;
 using objectmodel::test::EoTestDatabase;
-
-const QString kPlant = QString::fromLatin1(EoTestDatabase::kDatabase);
 
 class RecordingProgress : public platform::ProgressSink
 {
@@ -46,10 +45,18 @@ struct ScriptRun
     QStringList calls; // the arguments of each QelTools call, joined by '|'
 };
 
-class BatchExportTest : public EoTestDatabase
+// The fixture's database on each provider, and a folder "out" to export into.
+class BatchExportTest : public EoProviderDatabase
 {
 protected:
-    void SetUp() override { QDir().mkpath(out()); }
+    void SetUp() override
+    {
+        EoProviderDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        load(EoTestDatabase::kContent);
+        QDir().mkpath(out());
+    }
 
     QString out() const { return m_home.filePath(QStringLiteral("out")); }
     QString inOut(const QString& name) const { return QDir(out()).filePath(name); }
@@ -94,6 +101,9 @@ protected:
     AllTopLevelsExport m_allTopLevels{m_context};
 };
 
+INSTANTIATE_TEST_SUITE_P(Providers, BatchExportTest, objectmodel::test::kProviders,
+                         objectmodel::test::providerCaseName);
+
 TEST(ExportFileName, ReplacesWhatWouldSplitALineOrLeaveTheFolder)
 {
     const struct
@@ -114,13 +124,13 @@ TEST(ExportFileName, ReplacesWhatWouldSplitALineOrLeaveTheFolder)
         EXPECT_EQ(exportFileName(c.names), QString::fromUtf8(c.fileName));
 }
 
-TEST_F(BatchExportTest, AllLibrariesGoIntoTheFolderWithTheirScripts)
+TEST_P(BatchExportTest, AllLibrariesGoIntoTheFolderWithTheirScripts)
 {
     QStringList names;
-    ASSERT_TRUE(ListLibraryNames(m_machine, QString(), kPlant, names));
+    ASSERT_TRUE(ListLibraryNames(m_machine, QString(), database(), names));
     ASSERT_EQ(names, (QStringList{QStringLiteral("aux"), QStringLiteral("Plant-Units")}));
 
-    ASSERT_EQ(m_allLibraries.ExportAllLibraries(kPlant, QString(), out()), 1)
+    ASSERT_EQ(m_allLibraries.ExportAllLibraries(database(), QString(), out()), 1)
         << m_messages.last().toStdString();
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(m_progress.titles, QStringList{QStringLiteral("Exporting All EO Libraries")});
@@ -146,14 +156,14 @@ TEST_F(BatchExportTest, AllLibrariesGoIntoTheFolderWithTheirScripts)
     EXPECT_EQ(runShellScript(shell).exitCode, 0);
 }
 
-TEST_F(BatchExportTest, HostileNamesStayInTheFolderAndNeverRunAsShellCode)
+TEST_P(BatchExportTest, HostileNamesStayInTheFolderAndNeverRunAsShellCode)
 {
     const QString evil = QStringLiteral("x';touch pwned;'$(touch pwned2)`touch pwned3`\"");
     const QString escaping = QStringLiteral("../../escape");
     load(QStringLiteral(R"({"libraries":[{"name":"%1"},{"name":"%2"}]})")
              .arg(QString(evil).replace(QLatin1String("\""), QLatin1String("\\\"")), escaping)
              .toUtf8());
-    ASSERT_EQ(m_allLibraries.ExportAllLibraries(kPlant, QString(), out()), 1)
+    ASSERT_EQ(m_allLibraries.ExportAllLibraries(database(), QString(), out()), 1)
         << m_messages.last().toStdString();
     EXPECT_TRUE(QFile::exists(inOut(QStringLiteral(".._.._escape.eod"))));
     EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("../escape.eod"))));
@@ -168,21 +178,21 @@ TEST_F(BatchExportTest, HostileNamesStayInTheFolderAndNeverRunAsShellCode)
     }
 }
 
-TEST_F(BatchExportTest, FailedLibrariesGetNoLineAndFailTheExport)
+TEST_P(BatchExportTest, FailedLibrariesGetNoLineAndFailTheExport)
 {
     // "a-b" and "a_b" would share a file; the later one is refused rather than overwrite it.
     load(R"({"libraries":[{"name":"a-b"},{"name":"a_b"}]})");
     const passwd* user = getpwuid(geteuid());
     ASSERT_NE(user, nullptr);
-    ASSERT_TRUE(admin().deny(QString(), kPlant, QString::fromLocal8Bit(user->pw_name), QStringLiteral("aux"),
-                             objectmodel::XoManager::AccessExport));
+    ASSERT_TRUE(admin().deny(QString(), database(), QString::fromLocal8Bit(user->pw_name),
+                             QStringLiteral("aux"), objectmodel::XoManager::AccessExport));
     m_context.checkAccess = [this](const QString& name, const QString& className, int mode) {
         objectmodel::XoManager manager(m_machine);
         return manager.QueryAccess(name, className, mode) == objectmodel::XoOk;
     };
     AllLibrariesExport allLibraries{m_context};
 
-    EXPECT_EQ(allLibraries.ExportAllLibraries(kPlant, QString(), out()), 0);
+    EXPECT_EQ(allLibraries.ExportAllLibraries(database(), QString(), out()), 0);
     EXPECT_EQ(
         m_messages,
         (QStringList{QStringLiteral("Export failed: The library a_b would overwrite the file a_b.eod of the "
@@ -195,43 +205,45 @@ TEST_F(BatchExportTest, FailedLibrariesGetNoLineAndFailTheExport)
     EXPECT_EQ(m_progress.steps, 4);
 }
 
-TEST_F(BatchExportTest, AnEmptyDatabaseGivesOnlyPauseAndSucceeds)
+TEST_P(BatchExportTest, AnEmptyDatabaseGivesOnlyPauseAndSucceeds)
 {
-    createDatabase(QStringLiteral("empty"));
-    ASSERT_EQ(m_allLibraries.ExportAllLibraries(QStringLiteral("empty"), QString(), out()), 1);
+    const QString empty = createDatabase(QStringLiteral("empty"));
+    ASSERT_EQ(m_allLibraries.ExportAllLibraries(empty, QString(), out()), 1);
     EXPECT_EQ(contents(inOut(QStringLiteral("ImportEOLibs.bat"))), QByteArray("pause"));
-    ASSERT_EQ(m_allTopLevels.ExportAllTopLevels(QStringLiteral("empty"), QString(), out()), 1);
+    ASSERT_EQ(m_allTopLevels.ExportAllTopLevels(empty, QString(), out()), 1);
     EXPECT_EQ(contents(inOut(QStringLiteral("ImportEOTopLevels.bat"))), QByteArray("pause"));
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(runShellScript(inOut(QStringLiteral("ImportEOTopLevels.sh"))).exitCode, 0);
 }
 
-TEST_F(BatchExportTest, ADatabaseThatCannotBeReadIsAFailureWithoutScripts)
+TEST_P(BatchExportTest, ADatabaseThatCannotBeReadIsAFailureWithoutScripts)
 {
-    EXPECT_EQ(m_allLibraries.ExportAllLibraries(QStringLiteral("missing"), QString(), out()), 0);
-    EXPECT_EQ(m_allTopLevels.ExportAllTopLevels(QStringLiteral("missing"), QString(), out()), 0);
+    const QString missing = databaseNamed(QStringLiteral("missing"));
+    EXPECT_EQ(m_allLibraries.ExportAllLibraries(missing, QString(), out()), 0);
+    EXPECT_EQ(m_allTopLevels.ExportAllTopLevels(missing, QString(), out()), 0);
     EXPECT_EQ(
         m_messages,
-        (QStringList{QStringLiteral("Export failed: Cannot list the libraries of the database missing"),
-                     QStringLiteral("Export failed: Cannot list the TopLevels of the database missing")}));
+        (QStringList{
+            QStringLiteral("Export failed: Cannot list the libraries of the database %1").arg(missing),
+            QStringLiteral("Export failed: Cannot list the TopLevels of the database %1").arg(missing)}));
     EXPECT_TRUE(QDir(out()).isEmpty());
 }
 
-TEST_F(BatchExportTest, AScriptThatCannotBeCreatedStopsBeforeAnyExport)
+TEST_P(BatchExportTest, AScriptThatCannotBeCreatedStopsBeforeAnyExport)
 {
     const QString nowhere = m_home.filePath(QStringLiteral("nowhere"));
-    EXPECT_EQ(m_allLibraries.ExportAllLibraries(kPlant, QString(), nowhere), 0);
+    EXPECT_EQ(m_allLibraries.ExportAllLibraries(database(), QString(), nowhere), 0);
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Export failed: Cannot create the script %1")
                                           .arg(nowhere + QStringLiteral("/ImportEOLibs.bat"))});
     EXPECT_FALSE(QFile::exists(nowhere));
 }
 
-TEST_F(BatchExportTest, AnEmptyFolderMeansTheCurrentDirectory)
+TEST_P(BatchExportTest, AnEmptyFolderMeansTheCurrentDirectory)
 {
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(out()));
-    const int libraries = m_allLibraries.ExportAllLibraries(kPlant, QString(), QString());
-    const int topLevels = m_allTopLevels.ExportAllTopLevels(kPlant, QString(), QStringLiteral("  "));
+    const int libraries = m_allLibraries.ExportAllLibraries(database(), QString(), QString());
+    const int topLevels = m_allTopLevels.ExportAllTopLevels(database(), QString(), QStringLiteral("  "));
     QDir::setCurrent(previous);
     EXPECT_EQ(libraries, 1);
     EXPECT_EQ(topLevels, 1);
@@ -240,9 +252,9 @@ TEST_F(BatchExportTest, AnEmptyFolderMeansTheCurrentDirectory)
         EXPECT_TRUE(QFile::exists(inOut(QString::fromLatin1(name)))) << name;
 }
 
-TEST_F(BatchExportTest, AllTopLevelsGoIntoTheTrimmedFolderWithTheirScripts)
+TEST_P(BatchExportTest, AllTopLevelsGoIntoTheTrimmedFolderWithTheirScripts)
 {
-    ASSERT_EQ(m_allTopLevels.ExportAllTopLevels(kPlant, QString(), QStringLiteral("  %1 ").arg(out())), 1)
+    ASSERT_EQ(m_allTopLevels.ExportAllTopLevels(database(), QString(), QStringLiteral("  %1 ").arg(out())), 1)
         << m_messages.last().toStdString();
     EXPECT_TRUE(m_messages.isEmpty());
     EXPECT_EQ(m_progress.titles, QStringList{QStringLiteral("Exporting All EO TopLevel Instances")});

@@ -1,7 +1,7 @@
 #include "eo/TopLevelTransfer.h"
 
 #include "ByteBuilder.h"
-#include "EoTestDatabase.h"
+#include "EoProviderDatabase.h"
 #include "PrintQString.h"
 #include "TestOperationContext.h"
 #include "components/objectmodel/XoDatabase.h"
@@ -13,10 +13,9 @@
 namespace qel::eo {
 namespace {
 
+using objectmodel::test::EoProviderDatabase;
 using objectmodel::test::EoTestDatabase;
 
-const QString kPlant = QString::fromLatin1(EoTestDatabase::kDatabase);
-const QString kCopy = QStringLiteral("copy");
 const QString kLibrary = QStringLiteral("Plant-Units");
 
 // The library of the fixture without its TopLevel, to import into.
@@ -46,19 +45,27 @@ QByteArray lineOneFile()
            record("") + record("\x03\x03") + le32(5);
 }
 
-class TopLevelTransferTest : public EoTestDatabase
+// The fixture's database "plant" with the TopLevel, and "copy" with only its library, on each provider.
+class TopLevelTransferTest : public EoProviderDatabase
 {
 protected:
     void SetUp() override
     {
-        createDatabase(kCopy);
-        load(kLibraryOnly, kCopy);
+        EoProviderDatabase::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        load(EoTestDatabase::kContent);
+        m_copy = createDatabase(QStringLiteral("copy"));
+        load(kLibraryOnly, m_copy);
     }
 
+    const QString& plant() const { return database(); }
+
     int exportLineOne(const QString& file, const QString& type = QStringLiteral("Pump"),
-                      const QString& library = kLibrary, const QString& database = kPlant)
+                      const QString& library = kLibrary, const QString& database = QString())
     {
-        return m_transfer.ExportTopLevel(database, QString(), library, type, QStringLiteral("Line-1"), file);
+        return m_transfer.ExportTopLevel(database.isEmpty() ? plant() : database, QString(), library, type,
+                                         QStringLiteral("Line-1"), file);
     }
 
     // PartCount and stored parts of Line-1 in a database; nullopt when it is not there.
@@ -90,9 +97,13 @@ protected:
     QString path(const char* name) const { return m_home.filePath(QString::fromLatin1(name)); }
 
     TopLevelTransfer m_transfer{m_run.context};
+    QString m_copy;
 };
 
-TEST_F(TopLevelTransferTest, ExportWritesTheTopLevelByteForByte)
+INSTANTIATE_TEST_SUITE_P(Providers, TopLevelTransferTest, objectmodel::test::kProviders,
+                         objectmodel::test::providerCaseName);
+
+TEST_P(TopLevelTransferTest, ExportWritesTheTopLevelByteForByte)
 {
     // The type is found without regard to case.
     ASSERT_EQ(exportLineOne(path("line.eod"), QStringLiteral("pUMP")), 1) << m_messages.last().toStdString();
@@ -100,20 +111,20 @@ TEST_F(TopLevelTransferTest, ExportWritesTheTopLevelByteForByte)
     EXPECT_EQ(contents(path("line.eod")).toHex(' '), lineOneFile().toHex(' '));
 }
 
-TEST_F(TopLevelTransferTest, ExportedTopLevelImportsIntoASecondDatabase)
+TEST_P(TopLevelTransferTest, ExportedTopLevelImportsIntoASecondDatabase)
 {
     ASSERT_EQ(exportLineOne(path("line.eod")), 1);
-    ASSERT_EQ(m_transfer.ImportTopLevel(kCopy, QString(), path("line.eod")), 1)
+    ASSERT_EQ(m_transfer.ImportTopLevel(m_copy, QString(), path("line.eod")), 1)
         << m_messages.last().toStdString();
     EXPECT_TRUE(m_messages.isEmpty());
-    EXPECT_EQ(lineOne(kCopy), std::make_pair(5u, 3));
+    EXPECT_EQ(lineOne(m_copy), std::make_pair(5u, 3));
 
     // Exported again from the copy, it is the same file.
-    ASSERT_EQ(exportLineOne(path("again.eod"), QStringLiteral("Pump"), kLibrary, kCopy), 1);
+    ASSERT_EQ(exportLineOne(path("again.eod"), QStringLiteral("Pump"), kLibrary, m_copy), 1);
     EXPECT_EQ(contents(path("again.eod")), lineOneFile());
 }
 
-TEST_F(TopLevelTransferTest, PartCountMissingOrNotAboveTheStoredPartsAddsNoParts)
+TEST_P(TopLevelTransferTest, PartCountMissingOrNotAboveTheStoredPartsAddsNoParts)
 {
     const QByteArray withoutPartCount = lineOneFile().chopped(4);
     const struct
@@ -123,8 +134,7 @@ TEST_F(TopLevelTransferTest, PartCountMissingOrNotAboveTheStoredPartsAddsNoParts
     } cases[] = {{"withoutcount", withoutPartCount}, {"countbelow", withoutPartCount + le32(2)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.database);
-        const QString database = QString::fromLatin1(c.database);
-        createDatabase(database);
+        const QString database = createDatabase(QString::fromLatin1(c.database));
         load(kLibraryOnly, database);
         const QString file = m_home.writeFile(QStringLiteral("x.eod"), c.bytes);
         ASSERT_EQ(m_transfer.ImportTopLevel(database, QString(), file), 1) << m_messages.last().toStdString();
@@ -132,7 +142,7 @@ TEST_F(TopLevelTransferTest, PartCountMissingOrNotAboveTheStoredPartsAddsNoParts
     }
 }
 
-TEST_F(TopLevelTransferTest, AFailedExportLeavesNoFileAndAnExistingOneAsItWas)
+TEST_P(TopLevelTransferTest, AFailedExportLeavesNoFileAndAnExistingOneAsItWas)
 {
     const struct
     {
@@ -141,10 +151,11 @@ TEST_F(TopLevelTransferTest, AFailedExportLeavesNoFileAndAnExistingOneAsItWas)
         QString database;
         const char* message;
     } cases[] = {
-        {"nosuchlib", "Pump", kPlant, "Export failed: Cannot get the Library"},
-        {"Plant-Units", "Boiler", kPlant, "Export failed: OpenTopLevel failed"},
-        {"aux", "Pump", kPlant, "Export failed: OpenTopLevel failed"},
-        {"Plant-Units", "Pump", QStringLiteral("missing"), "Export failed: Cannot get the Library"},
+        {"nosuchlib", "Pump", plant(), "Export failed: Cannot get the Library"},
+        {"Plant-Units", "Boiler", plant(), "Export failed: OpenTopLevel failed"},
+        {"aux", "Pump", plant(), "Export failed: OpenTopLevel failed"},
+        {"Plant-Units", "Pump", databaseNamed(QStringLiteral("missing")),
+         "Export failed: Cannot get the Library"},
     };
     const QString existing = m_home.writeFile(QStringLiteral("old.eod"), "old contents");
     for (const auto& c : cases) {
@@ -162,16 +173,17 @@ TEST_F(TopLevelTransferTest, AFailedExportLeavesNoFileAndAnExistingOneAsItWas)
     }
 }
 
-TEST_F(TopLevelTransferTest, AnExportIntoAMissingFolderSaysFileNotFoundFirst)
+TEST_P(TopLevelTransferTest, AnExportIntoAMissingFolderSaysFileNotFoundFirst)
 {
     // Even a TopLevel that does not exist is not looked for: the file is the first step.
-    EXPECT_EQ(m_transfer.ExportTopLevel(QStringLiteral("missing"), QString(), QStringLiteral("x"),
-                                        QStringLiteral("y"), QStringLiteral("z"), path("nowhere/line.eod")),
+    EXPECT_EQ(m_transfer.ExportTopLevel(databaseNamed(QStringLiteral("missing")), QString(),
+                                        QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("z"),
+                                        path("nowhere/line.eod")),
               0);
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("Export failed: File not found")});
 }
 
-TEST_F(TopLevelTransferTest, AFailedImportCreatesNothing)
+TEST_P(TopLevelTransferTest, AFailedImportCreatesNothing)
 {
     const QByteArray whole = lineOneFile();
     QByteArray hugePart = whole;
@@ -183,30 +195,31 @@ TEST_F(TopLevelTransferTest, AFailedImportCreatesNothing)
         QString database;
         QString message;
     } cases[] = {
-        {"cut in the header", whole.left(20), kCopy,
+        {"cut in the header", whole.left(20), m_copy,
          QStringLiteral("Import failed: Invalid or truncated file %1")},
-        {"cut in a part", whole.left(whole.size() - 6), kCopy,
+        {"cut in a part", whole.left(whole.size() - 6), m_copy,
          QStringLiteral("Import failed: Invalid or truncated file %1")},
-        {"part past the end", hugePart, kCopy, QStringLiteral("Import failed: Invalid or truncated file %1")},
-        {"empty file", QByteArray(), kCopy, QStringLiteral("Import failed: Invalid or truncated file %1")},
-        {"missing database", whole, QStringLiteral("missing"),
+        {"part past the end", hugePart, m_copy,
+         QStringLiteral("Import failed: Invalid or truncated file %1")},
+        {"empty file", QByteArray(), m_copy, QStringLiteral("Import failed: Invalid or truncated file %1")},
+        {"missing database", whole, databaseNamed(QStringLiteral("missing")),
          QStringLiteral("Import failed: Cannot Set The DB params")},
-        {"TopLevel exists", whole, kPlant, QStringLiteral("Export failed: CreateTopLevel failed")},
+        {"TopLevel exists", whole, plant(), QStringLiteral("Export failed: CreateTopLevel failed")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_messages.clear();
-        const QByteArray copyBefore = dump(kCopy);
-        const QByteArray plantBefore = dump(kPlant);
+        const QByteArray copyBefore = dump(m_copy);
+        const QByteArray plantBefore = dump(plant());
         const QString file = m_home.writeFile(QStringLiteral("in.eod"), c.bytes);
         EXPECT_EQ(m_transfer.ImportTopLevel(c.database, QString(), file), 0);
         EXPECT_EQ(m_messages,
                   QStringList{c.message.contains(QLatin1String("%1")) ? c.message.arg(file) : c.message});
-        EXPECT_EQ(dump(kCopy), copyBefore);
-        EXPECT_EQ(dump(kPlant), plantBefore);
+        EXPECT_EQ(dump(m_copy), copyBefore);
+        EXPECT_EQ(dump(plant()), plantBefore);
     }
 
-    EXPECT_EQ(m_transfer.ImportTopLevel(kCopy, QString(), path("absent.eod")), 0);
+    EXPECT_EQ(m_transfer.ImportTopLevel(m_copy, QString(), path("absent.eod")), 0);
     EXPECT_EQ(m_messages.last(), QStringLiteral("Import failed: File not found"));
 }
 

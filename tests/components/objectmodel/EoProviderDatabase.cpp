@@ -30,13 +30,13 @@ void EoProviderDatabase::SetUp()
     // Lower case: PostgreSQL tools fold unquoted names, and the name must be one for both providers.
     m_database = QStringLiteral("qel_eo_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter++);
     ASSERT_TRUE(admin().create(QString(), m_database, providerName())) << m_sink.last().toStdString();
-    m_created = true;
+    m_created << m_database;
     ASSERT_TRUE(admin().use(providerName(), QString(), m_database)) << m_sink.last().toStdString();
 }
 
 void EoProviderDatabase::TearDown()
 {
-    if (!m_created || GetParam() != EoLocation::Provider::PostgreSQL)
+    if (m_created.isEmpty() || GetParam() != EoLocation::Provider::PostgreSQL)
         return;
     EoLocation server;
     const XoOutcome resolved =
@@ -44,20 +44,35 @@ void EoProviderDatabase::TearDown()
     ASSERT_FALSE(resolved.failed()) << resolved.message.toStdString();
     platform::SqlConnection connection(QStringLiteral("test"));
     ASSERT_TRUE(connection.open(server.serverTarget())) << connection.lastError().toStdString();
-    EXPECT_TRUE(connection.exec(QStringLiteral("DROP DATABASE IF EXISTS ") +
-                                connection.dialect().quoteIdentifier(m_database)))
-        << connection.lastError().toStdString();
+    for (const QString& database : std::as_const(m_created)) {
+        EXPECT_TRUE(connection.exec(QStringLiteral("DROP DATABASE IF EXISTS ") +
+                                    connection.dialect().quoteIdentifier(database)))
+            << connection.lastError().toStdString();
+    }
 }
 
-void EoProviderDatabase::load(const QByteArray& json)
+QString EoProviderDatabase::createDatabase(const QString& suffix)
 {
-    ASSERT_TRUE(admin().load(QString(), QString(), json)) << m_sink.last().toStdString();
+    const QString name = databaseNamed(suffix);
+    EXPECT_TRUE(admin().create(QString(), name, providerName())) << m_sink.last().toStdString();
+    m_created << name;
+    return name;
 }
 
-QByteArray EoProviderDatabase::dump()
+QString EoProviderDatabase::databaseNamed(const QString& suffix) const
+{
+    return m_database + QLatin1Char('_') + suffix;
+}
+
+void EoProviderDatabase::load(const QByteArray& json, const QString& database)
+{
+    ASSERT_TRUE(admin().load(QString(), database, json)) << m_sink.last().toStdString();
+}
+
+QByteArray EoProviderDatabase::dump(const QString& database)
 {
     QByteArray json;
-    EXPECT_TRUE(admin().dump(QString(), QString(), json)) << m_sink.last().toStdString();
+    EXPECT_TRUE(admin().dump(QString(), database, json)) << m_sink.last().toStdString();
     return json;
 }
 

@@ -21,8 +21,13 @@ protected:
     EoAdmin admin() { return EoAdmin(m_machine, m_sink); }
     QString providerName() const { return EoLocation::providerName(GetParam()); }
     const QString& database() const { return m_database; }
-    void load(const QByteArray& json);
-    QByteArray dump();
+    // A further database of the test's provider, named after the test's own and dropped with it.
+    QString createDatabase(const QString& suffix);
+    // The name such a database has, created or not (a missing database is named so too).
+    QString databaseNamed(const QString& suffix) const;
+    // Into and out of the test's database, or the one named.
+    void load(const QByteArray& json, const QString& database = QString());
+    QByteArray dump(const QString& database = QString());
     // What the same JSON dumps as from a SQLite database: the reference for every provider.
     QByteArray sqliteDumpOf(const QByteArray& json);
 
@@ -33,7 +38,7 @@ protected:
 
 private:
     QString m_database;
-    bool m_created = false;
+    QStringList m_created; // what TearDown drops
 };
 
 inline const auto kProviders =
