@@ -146,14 +146,18 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
     objectmodel::XoTopLevel created;
     std::uint32_t first = summary.storedParts;
     const bool extends = summary.partCount && *summary.partCount > summary.storedParts;
+    // The parts and the added PartCount are written in one transaction: an import that fails
+    // between them leaves no TopLevel that is only half there.
     if (xoFailed(eoDatabase.SetTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
                                         XoDatabase::SetTopLevelCreate, kImportWaitMs)) ||
         xoFailed(eoDatabase.BeginTopLevelImport(header.textA, header.libraryGuidText, header.typeId,
                                                 header.name, summary.storedParts, header.textB)) ||
+        xoFailed(eoDatabase.BeginTransaction()) ||
         xoFailed(eoDatabase.PutTopLevelParts(partStream.data(), created)) ||
         (extends &&
          xoFailed(eoDatabase.ExtendTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
-                                            first, *summary.partCount - summary.storedParts)))) {
+                                            first, *summary.partCount - summary.storedParts))) ||
+        xoFailed(eoDatabase.CommitTransaction())) {
         qCWarning(lcEo) << eoDatabase.lastError();
         return fail(QString::fromLatin1(kImportCreateFailed));
     }

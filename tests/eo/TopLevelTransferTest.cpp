@@ -223,5 +223,44 @@ TEST_P(TopLevelTransferTest, AFailedImportCreatesNothing)
     EXPECT_EQ(m_messages.last(), QStringLiteral("Import failed: File not found"));
 }
 
+TEST_P(TopLevelTransferTest, AnImportThatFailsPartWayLeavesNoTopLevel)
+{
+    // The database refuses one write of the import: a part, or the PartCount raised after the parts.
+    const struct
+    {
+        const char* name;
+        const char* event;
+        const char* condition;
+    } cases[] = {
+        {"refused part", "INSERT ON eo_top_level_part", "NEW.part_index = 2"},
+        {"refused PartCount", "UPDATE OF part_count ON eo_top_level", "NEW.part_count = 5"},
+    };
+    const QString file = m_home.writeFile(QStringLiteral("line.eod"), lineOneFile());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString database = createDatabase(QString::fromLatin1(c.name).replace(QLatin1Char(' '), '_'));
+        load(kLibraryOnly, database);
+        const QString event = QString::fromLatin1(c.event);
+        const QString condition = QString::fromLatin1(c.condition);
+        if (GetParam() == objectmodel::EoLocation::Provider::SQLite) {
+            execIn(database, {QStringLiteral("CREATE TRIGGER refuse BEFORE %1 WHEN %2"
+                                             " BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                  .arg(event, condition)});
+        } else {
+            execIn(database, {QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql"
+                                             " AS 'BEGIN RAISE EXCEPTION ''refused''; END'"),
+                              QStringLiteral("CREATE TRIGGER refuse BEFORE %1 FOR EACH ROW WHEN (%2)"
+                                             " EXECUTE FUNCTION refuse()")
+                                  .arg(event, condition)});
+        }
+        const QByteArray before = dump(database);
+        m_messages.clear();
+        EXPECT_EQ(m_transfer.ImportTopLevel(database, QString(), file), 0);
+        EXPECT_EQ(m_messages, QStringList{QStringLiteral("Export failed: CreateTopLevel failed")});
+        EXPECT_EQ(lineOne(database), std::nullopt);
+        EXPECT_EQ(dump(database), before);
+    }
+}
+
 } // namespace
 } // namespace qel::eo

@@ -449,6 +449,22 @@ XoResult EoStore::commit(platform::SqlTransaction& transaction)
     return transaction.commit() ? XoOk : databaseFailed();
 }
 
+XoResult EoStore::beginEnclosing()
+{
+    if (m_enclosing)
+        return fail(XoWrongState, QStringLiteral("A transaction is open already"));
+    return beginWrite(m_enclosing);
+}
+
+XoResult EoStore::commitEnclosing()
+{
+    if (!m_enclosing)
+        return fail(XoWrongState, QStringLiteral("No transaction is open"));
+    const XoResult result = commit(*m_enclosing);
+    m_enclosing.reset();
+    return result;
+}
+
 XoResult EoStore::findLibraryByName(const QString& name, std::optional<EoLibraryRow>& library)
 {
     return findLibrary(QStringLiteral("name_key = ?"), nameKey(name), library);

@@ -59,6 +59,10 @@ public:
     // A read transaction: one state of the database throughout.
     XoResult beginRead(std::optional<platform::SqlTransaction>& transaction);
     XoResult commit(platform::SqlTransaction& transaction);
+    // A write transaction around several writes, each of which then only joins it: what they
+    // wrote becomes durable with commitEnclosing() and is undone when the store closes first.
+    XoResult beginEnclosing();
+    XoResult commitEnclosing();
 
     XoResult findLibraryByName(const QString& name, std::optional<EoLibraryRow>& library);
     XoResult findLibraryByGuid(const QUuid& guid, std::optional<EoLibraryRow>& library);
@@ -103,6 +107,7 @@ private:
     XoResult fail(XoResult result, const QString& message);
 
     platform::SqlConnection m_connection;
+    std::optional<platform::SqlTransaction> m_enclosing; // ends before the connection closes
     EoLocation m_location;
     QString m_lastError;
 };

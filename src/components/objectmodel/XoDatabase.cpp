@@ -233,6 +233,26 @@ XoResult XoDatabase::ExtendTopLevel(const QString& textA, const QString& library
     return XoOk;
 }
 
+XoResult XoDatabase::BeginTransaction()
+{
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
+        return result;
+    if (const XoResult result = store->beginEnclosing(); xoFailed(result))
+        return fail(result, store->lastError());
+    return XoOk;
+}
+
+XoResult XoDatabase::CommitTransaction()
+{
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
+        return result;
+    if (const XoResult result = store->commitEnclosing(); xoFailed(result))
+        return fail(result, store->lastError());
+    return XoOk;
+}
+
 XoResult XoDatabase::ListTopLevels(XoTopLevelList& list)
 {
     EoStore* store = nullptr;

@@ -25,7 +25,7 @@ class EoStore;
 
 // Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first and
 // opens the database; it stays open until the object is destroyed (or SetDBParams chooses
-// another), and every write is one transaction.
+// another), and every write is one transaction, or part of the one BeginTransaction opened.
 // Data streams are whole buffers, never a position in a stream, so a stream that a caller did not
 // rewind loses nothing.
 class XoDatabase
@@ -74,6 +74,13 @@ public:
     // expects the new parts to start at and comes back as the one they start at (the old PartCount).
     XoResult ExtendTopLevel(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
                             const QString& name, std::uint32_t& first, std::uint32_t count);
+
+    // Gathers the writes that follow (WriteLibrary, PutTopLevelParts, ExtendTopLevel) into one
+    // transaction, so that a sequence that fails part-way leaves nothing: CommitTransaction makes
+    // them durable; without it they are undone when the object is destroyed or SetDBParams is
+    // called again. A failed write inside it leaves the writes before it in place.
+    XoResult BeginTransaction();
+    XoResult CommitTransaction();
 
     // Every TopLevel of the database.
     XoResult ListTopLevels(XoTopLevelList& list);

@@ -76,6 +76,19 @@ QByteArray EoProviderDatabase::dump(const QString& database)
     return json;
 }
 
+void EoProviderDatabase::execIn(const QString& database, const QStringList& statements)
+{
+    EoLocation location;
+    const XoOutcome resolved =
+        EoLocation::resolve(providerName(), QString(), database, m_machine.eoFolder, location);
+    ASSERT_FALSE(resolved.failed()) << resolved.message.toStdString();
+    platform::SqlConnection connection(QStringLiteral("fault"));
+    ASSERT_TRUE(connection.open(location.target(EoLocation::Access::ReadWrite, 0)))
+        << connection.lastError().toStdString();
+    for (const QString& statement : statements)
+        ASSERT_TRUE(connection.exec(statement)) << connection.lastError().toStdString();
+}
+
 QByteArray EoProviderDatabase::sqliteDumpOf(const QByteArray& json)
 {
     const QString sqlite = EoLocation::providerName(EoLocation::Provider::SQLite);

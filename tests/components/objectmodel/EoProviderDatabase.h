@@ -28,6 +28,8 @@ protected:
     // Into and out of the test's database, or the one named.
     void load(const QByteArray& json, const QString& database = QString());
     QByteArray dump(const QString& database = QString());
+    // Runs statements on a database of the test's provider directly, to plant a fault in it.
+    void execIn(const QString& database, const QStringList& statements);
     // What the same JSON dumps as from a SQLite database: the reference for every provider.
     QByteArray sqliteDumpOf(const QByteArray& json);
 
