@@ -21,24 +21,16 @@ TOTAL_MB=${TOTAL_MB:-64}
 RUNS=${RUNS:-3}
 LIBRARY=benchlib
 
+source bench/lib.sh
+
 if ! command -v sqlite3 >/dev/null; then
     echo "eo_library.sh: sqlite3 not found (apt-get install sqlite3); it is the peer" >&2
     exit 1
 fi
-for program in "$QELTOOLS" "$QELADMIN"; do
-    if [[ ! -x $program ]]; then
-        echo "eo_library.sh: $program not found; build it first (cmake --build $BUILD)" >&2
-        exit 1
-    fi
-done
+bench_require "$QELTOOLS" "$QELADMIN"
+bench_workdir eo_library_bench
 
-# QelTools reads every '-' as the start of an option, also inside a path: keep the paths free of it.
-work=$(mktemp -d /tmp/eo_library_bench.XXXXXX)
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
-export QEL_HOME=$work/home
-mkdir -p "$QEL_HOME/eo"
-
-python3 - "$work/model.json" "$LIBRARY" "$TYPES" "$TOTAL_MB" <<'PY'
+python3 - "$WORK/model.json" "$LIBRARY" "$TYPES" "$TOTAL_MB" <<'PY'
 import base64, json, random, sys
 
 path, library, types, total_mb = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
@@ -71,78 +63,47 @@ with open(path, "w") as out:
     json.dump(model, out)
 PY
 
-# qeladmin reports on standard error; keep it for a failure only.
-admin() {
-    "$QELADMIN" eo "$@" >"$work/admin.log" 2>&1 || { cat "$work/admin.log" >&2; exit 1; }
-}
 admin create --database BenchSource
 admin use --database BenchSource
-admin load "$work/model.json"
+admin load "$WORK/model.json"
 
 # The peer's own database: the same definitions, in TypeId order.
-sqlite3 "$work/peer.db" "ATTACH '$QEL_HOME/eo/BenchSource.eodb' AS eo;
+sqlite3 "$WORK/peer.db" "ATTACH '$QEL_HOME/eo/BenchSource.eodb' AS eo;
     CREATE TABLE defs (id INTEGER PRIMARY KEY, def BLOB);
     INSERT INTO defs SELECT type_id, definition FROM eo.eo_type ORDER BY type_id;"
-
-# Runs a command; sets ELAPSED (seconds) and PEAK_KB (its peak resident memory).
-measure() {
-    local start end
-    start=$(date +%s.%N)
-    if [[ -x /usr/bin/time ]]; then
-        /usr/bin/time -f '%M' -o "$work/rss" "$@"
-        PEAK_KB=$(tail -n 1 "$work/rss")
-    else
-        "$@" &
-        local pid=$! hwm
-        PEAK_KB=0
-        while kill -0 "$pid" 2>/dev/null; do
-            hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
-            if [[ -n $hwm && $hwm -gt $PEAK_KB ]]; then PEAK_KB=$hwm; fi
-            sleep 0.02
-        done
-        wait "$pid"
-    fi
-    end=$(date +%s.%N)
-    ELAPSED=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-}
-
-mb() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
-rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0 ? n / 1048576 / s : 0) }'; }
-ratio() { awk -v e="$1" -v c="$2" 'BEGIN { printf "%.2f", (c > 0 ? e / c : 0) }'; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 ours_export=() peer_export=() ours_import=() peer_import=()
 export_kb=0 import_kb=0
 for run in $(seq 1 "$RUNS"); do
-    rm -f "$work/bench.eod" "$work/peer.bin" "$work/peer_copy.db"
+    rm -f "$WORK/bench.eod" "$WORK/peer.bin" "$WORK/peer_copy.db"
     admin create --database "BenchTarget$run"
     sync
-    measure "$QELTOOLS" -e -d BenchSource -l "$LIBRARY" -f "$work/bench.eod"
+    measure "$QELTOOLS" -e -d BenchSource -l "$LIBRARY" -f "$WORK/bench.eod"
     ours_export+=("$ELAPSED") export_kb=$PEAK_KB
     sync
-    measure sqlite3 -cmd '.output /dev/null' "$work/peer.db" \
-        "SELECT writefile('$work/peer.bin', group_concat(def, '')) FROM (SELECT def FROM defs ORDER BY id);"
+    measure sqlite3 -cmd '.output /dev/null' "$WORK/peer.db" \
+        "SELECT writefile('$WORK/peer.bin', group_concat(def, '')) FROM (SELECT def FROM defs ORDER BY id);"
     peer_export+=("$ELAPSED")
     sync
-    measure "$QELTOOLS" -i -d "BenchTarget$run" -f "$work/bench.eod"
+    measure "$QELTOOLS" -i -d "BenchTarget$run" -f "$WORK/bench.eod"
     ours_import+=("$ELAPSED") import_kb=$PEAK_KB
     sync
-    measure sqlite3 "$work/peer_copy.db" "ATTACH '$work/peer.db' AS p;
+    measure sqlite3 "$WORK/peer_copy.db" "ATTACH '$WORK/peer.db' AS p;
         CREATE TABLE defs (id INTEGER PRIMARY KEY, def BLOB); INSERT INTO defs SELECT * FROM p.defs;"
     peer_import+=("$ELAPSED")
 done
 export_s=$(median "${ours_export[@]}") peer_export_s=$(median "${peer_export[@]}")
 import_s=$(median "${ours_import[@]}") peer_import_s=$(median "${peer_import[@]}")
-bytes=$(stat -c %s "$work/bench.eod")
+bytes=$(stat -c %s "$WORK/bench.eod")
 
-head -c "$bytes" /dev/urandom >"$work/plain.bin"
+head -c "$bytes" /dev/urandom >"$WORK/plain.bin"
 sync
-measure cp "$work/plain.bin" "$work/copy.bin"
+measure cp "$WORK/plain.bin" "$WORK/copy.bin"
 cp_s=$ELAPSED
 # cp copies inside the kernel (copy_file_range) where it can; a program that writes its own bytes
 # pays for write(2). dd with one large block is that plain user-space baseline.
 sync
-measure dd if="$work/plain.bin" of="$work/dd.bin" bs=64M status=none
+measure dd if="$WORK/plain.bin" of="$WORK/dd.bin" bs=64M status=none
 dd_s=$ELAPSED
 
 echo "library: $TYPES types, definitions about $TOTAL_MB MB, .eod file $(mb "$bytes") MB; medians of $RUNS runs"

@@ -14,21 +14,13 @@ QELTOOLS=${QELTOOLS:-$BUILD/src/app/QelTools}
 QELADMIN=${QELADMIN:-$BUILD/src/admin/qeladmin}
 PARTS=${PARTS:-1000}
 PART_KB=${PART_KB:-64}
+source bench/lib.sh
 
-for program in "$QELTOOLS" "$QELADMIN" "$(command -v sqlite3 || echo sqlite3)"; do
-    if [[ ! -x $program ]]; then
-        echo "eo_toplevel.sh: $program not found" >&2
-        exit 1
-    fi
-done
+bench_require "$QELTOOLS" "$QELADMIN" "$(command -v sqlite3 || echo sqlite3)"
+bench_workdir eo_toplevel_bench
+mkdir -p "$WORK/peer"
 
-# A '-' starts an option anywhere on a QelTools line: keep the paths free of it.
-work=$(mktemp -d /tmp/eo_toplevel_bench.XXXXXX)
-trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
-export QEL_HOME=$work/home
-mkdir -p "$QEL_HOME/eo" "$work/peer"
-
-python3 - "$work" "$PARTS" "$PART_KB" <<'PY'
+python3 - "$WORK" "$PARTS" "$PART_KB" <<'PY'
 import base64, json, os, sys
 work, parts, size = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]) * 1024
 library = {"name": "benchlib", "guid": "{6B29FC40-CA47-1067-B31D-00DD010662DA}", "number": 1,
@@ -42,43 +34,28 @@ with open(os.path.join(work, "model.json"), "w") as out:
     json.dump({"libraries": [library]}, out)
 PY
 
-admin() {
-    "$QELADMIN" eo "$@" >"$work/admin.log" 2>&1 || { cat "$work/admin.log" >&2; exit 1; }
-}
 admin create --database BenchSource
 admin use --database BenchSource
-admin load "$work/model.json"
+admin load "$WORK/model.json"
 admin create --database BenchTarget
-admin load --database BenchTarget "$work/library.json"
-
-# Runs a command; sets ELAPSED (seconds) and PEAK_KB (its peak resident memory).
-measure() {
-    local start end
-    start=$(date +%s.%N)
-    /usr/bin/time -f '%M' -o "$work/rss" "$@"
-    PEAK_KB=$(tail -n 1 "$work/rss")
-    end=$(date +%s.%N)
-    ELAPSED=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-}
-mb() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+admin load --database BenchTarget "$WORK/library.json"
 
 sync
-measure "$QELTOOLS" -e -d BenchSource -o benchlib.Trend.history -f "$work/history.eod"
+measure "$QELTOOLS" -e -d BenchSource -o benchlib.Trend.history -f "$WORK/history.eod"
 export_s=$ELAPSED export_kb=$PEAK_KB
-bytes=$(stat -c %s "$work/history.eod")
-measure "$QELTOOLS" -i -o -d BenchTarget -f "$work/history.eod"
+bytes=$(stat -c %s "$WORK/history.eod")
+measure "$QELTOOLS" -i -o -d BenchTarget -f "$WORK/history.eod"
 import_s=$ELAPSED import_kb=$PEAK_KB
 
 # The peer: the same parts in a table of sqlite3's own, written to files and read back.
-sqlite3 "$QEL_HOME/eo/BenchSource.eodb" "attach '$work/peer.db' as peer;
+sqlite3 "$QEL_HOME/eo/BenchSource.eodb" "attach '$WORK/peer.db' as peer;
     create table peer.parts as select * from eo_top_level_part;" >/dev/null
 sync
-measure sqlite3 "$work/peer.db" "select writefile('$work/peer/' || rowid, data) from parts;"
+measure sqlite3 "$WORK/peer.db" "select writefile('$WORK/peer/' || rowid, data) from parts;"
 peer_export_s=$ELAPSED
 sync
-measure sqlite3 "$work/peer.db" "create table back(n integer, data blob);
-    insert into back select rowid, readfile('$work/peer/' || rowid) from parts;"
+measure sqlite3 "$WORK/peer.db" "create table back(n integer, data blob);
+    insert into back select rowid, readfile('$WORK/peer/' || rowid) from parts;"
 peer_import_s=$ELAPSED
 
 echo "TopLevel: $PARTS parts of $PART_KB KiB, .eod file $(mb "$bytes") MB"
