@@ -1,11 +1,12 @@
 #include "eo/AllLibrariesExport.h"
 
+#include "components/objectmodel/XoDatabase.h"
+#include "eo/BatchExport.h"
+#include "eo/EoMessages.h"
 #include "eo/ExportFileName.h"
-#include "eo/ImportScript.h"
 #include "eo/LibraryExport.h"
 #include "eo/LibraryNames.h"
-
-#include <QHash>
+#include "platform/Logging.h"
 
 namespace qel::eo {
 
@@ -14,20 +15,10 @@ namespace {
 constexpr auto kScriptInFolder = "ImportEOLibs.bat";
 constexpr auto kScriptInCurrentDirectory = "EOLibsImport.bat";
 constexpr auto kCannotList = "Export failed: Cannot list the libraries of the database %1";
-constexpr auto kCannotCreateScript = "Export failed: Cannot create the script %1";
-constexpr auto kCannotWriteScript = "Export failed: Error in Writing the File %1";
-constexpr auto kSameFileName = "Export failed: The library %1 would overwrite the file %3 of the library %2";
+constexpr auto kItemKind = "library";
 constexpr auto kEolExtension = ".eol";
 
 } // namespace
-
-AllLibrariesExport::AllLibrariesExport(const platform::OperationContext& context) : m_context(context) {}
-
-int AllLibrariesExport::fail(const QString& message)
-{
-    m_context.status.showStatus(message);
-    return 0;
-}
 
 int AllLibrariesExport::ExportAllLibraries(const QString& database, const QString& server,
                                            const QString& folder)
@@ -37,34 +28,30 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
     // A database that cannot be read is not an empty one: no script that would import nothing.
     if (!ListLibraryNames(m_context.machine, server, database, names))
         return fail(QString::fromLatin1(kCannotList).arg(database));
+    // Every library is read over this one connection.
+    objectmodel::XoDatabase eoDatabase(m_context.machine);
+    if (objectmodel::xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
+        qCWarning(lcEo) << "Export of all libraries from" << database << ":" << eoDatabase.lastError();
+        return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));
+    }
 
-    ImportScript script(folder.isEmpty() ? QString::fromLatin1(kScriptInCurrentDirectory)
-                                         : pathInFolder(folder, QString::fromLatin1(kScriptInFolder)));
-    if (!script.open())
-        return fail(QString::fromLatin1(kCannotCreateScript).arg(script.failedPath()));
-
-    bool allExported = true;
-    QHash<QString, QString> exportedTo; // file name -> library, so that no library overwrites another
+    // The folder is used as given; only an empty one means the current directory.
+    BatchExport batch(m_context, folder,
+                      QString::fromLatin1(folder.isEmpty() ? kScriptInCurrentDirectory : kScriptInFolder),
+                      QString::fromLatin1(kItemKind));
+    if (!batch.open())
+        return 0;
+    LibraryExport library(m_context);
     for (const QString& name : names) {
         const QString fileName = exportFileName({name});
-        if (const auto taken = exportedTo.constFind(fileName); taken != exportedTo.cend()) {
-            m_context.status.showStatus(QString::fromLatin1(kSameFileName).arg(name, *taken, fileName));
-            allExported = false;
-        } else if (LibraryExport(m_context).ExportLibrary(database, server, name,
-                                                          pathInFolder(folder, fileName))) {
-            // The .eol name takes the same form: a '-' in it would start an option of the line.
-            script.addCommand({QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-f"),
-                               fileName, QStringLiteral("-t"),
-                               withExtension(fileName, QLatin1String(kEolExtension))});
-            exportedTo.insert(fileName, name);
-        } else {
-            allExported = false;
-        }
-        m_context.progress.step();
+        // The .eol name takes the same form: a '-' in it would start an option of the line.
+        batch.exportItem(
+            name, fileName,
+            [&](const QString& path) { return library.exportFrom(eoDatabase, database, name, path) == 1; },
+            {QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-f"), fileName,
+             QStringLiteral("-t"), withExtension(fileName, QLatin1String(kEolExtension))});
     }
-    if (!script.commit())
-        return fail(QString::fromLatin1(kCannotWriteScript).arg(script.failedPath()));
-    return allExported ? 1 : 0;
+    return batch.finish();
 }
 
 } // namespace qel::eo

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OperationContext.h"
+#include "eo/EoOperation.h"
 
 #include <QString>
 
@@ -9,10 +9,10 @@ namespace qel::eo {
 // Exports every library of an EO database into one folder, one .eod file each, and writes beside
 // them the script that imports them all again: "ImportEOLibs.bat" and its shell twin
 // "ImportEOLibs.sh", or "EOLibsImport.bat"/".sh" in the current directory when the folder is empty.
-class AllLibrariesExport
+class AllLibrariesExport : private EoOperation
 {
 public:
-    explicit AllLibrariesExport(const platform::OperationContext& context);
+    using EoOperation::EoOperation;
 
     // 1 when every library was exported (an empty database too); 0 when the libraries cannot be
     // listed, the script cannot be written, or any library failed. Each failure is reported once;
@@ -20,11 +20,6 @@ public:
     int ExportAllLibraries(const QString& database, const QString& server, const QString& folder);
 
     static constexpr auto kProgressTitle = "Exporting All EO Libraries";
-
-private:
-    int fail(const QString& message);
-
-    const platform::OperationContext& m_context;
 };
 
 } // namespace qel::eo

@@ -1,12 +1,10 @@
 #include "eo/AllTopLevelsExport.h"
 
 #include "components/objectmodel/XoManager.h"
+#include "eo/BatchExport.h"
 #include "eo/ExportFileName.h"
-#include "eo/ImportScript.h"
 #include "eo/TopLevelTransfer.h"
 #include "platform/Logging.h"
-
-#include <QHash>
 
 namespace qel::eo {
 
@@ -16,25 +14,13 @@ namespace {
 
 constexpr auto kScriptName = "ImportEOTopLevels.bat";
 constexpr auto kCannotList = "Export failed: Cannot list the TopLevels of the database %1";
-constexpr auto kCannotCreateScript = "Export failed: Cannot create the script %1";
-constexpr auto kCannotWriteScript = "Export failed: Error in Writing the File %1";
-constexpr auto kSameFileName =
-    "Export failed: The TopLevel %1 would overwrite the file %3 of the TopLevel %2";
+constexpr auto kItemKind = "TopLevel";
 
 } // namespace
-
-AllTopLevelsExport::AllTopLevelsExport(const platform::OperationContext& context) : m_context(context) {}
-
-int AllTopLevelsExport::fail(const QString& message)
-{
-    m_context.status.showStatus(message);
-    return 0;
-}
 
 int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QString& server,
                                            const QString& folder)
 {
-    const QString target = folder.trimmed();
     objectmodel::XoManager manager(m_context.machine);
     manager.putServerName(server);
     manager.putDatabaseName(database);
@@ -45,13 +31,13 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
         return fail(QString::fromLatin1(kCannotList).arg(database));
     }
 
-    ImportScript script(pathInFolder(target, QString::fromLatin1(kScriptName)));
-    if (!script.open())
-        return fail(QString::fromLatin1(kCannotCreateScript).arg(script.failedPath()));
-
+    // Unlike the libraries' folder, this one is trimmed (blanks typed around it in the page).
+    BatchExport batch(m_context, folder.trimmed(), QString::fromLatin1(kScriptName),
+                      QString::fromLatin1(kItemKind));
+    if (!batch.open())
+        return 0;
     m_context.progress.open(QString::fromLatin1(kProgressTitle));
-    bool allExported = true;
-    QHash<QString, QString> exportedTo; // file name -> TopLevel, so that no TopLevel overwrites another
+    TopLevelTransfer transfer(m_context);
     objectmodel::XoTopLevel topLevel;
     while (topLevels.Next(topLevel) == objectmodel::XoOk) {
         QString name, library, type;
@@ -59,23 +45,14 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
         topLevel.LibraryName(library);
         topLevel.TypeName(type);
         const QString fileName = exportFileName({library, type, name});
-        const QString described = QStringList{library, type, name}.join(QLatin1Char('.'));
-        if (const auto taken = exportedTo.constFind(fileName); taken != exportedTo.cend()) {
-            m_context.status.showStatus(QString::fromLatin1(kSameFileName).arg(described, *taken, fileName));
-            allExported = false;
-        } else if (TopLevelTransfer(m_context).ExportTopLevel(database, server, library, type, name,
-                                                              pathInFolder(target, fileName))) {
-            script.addCommand({QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-o"),
-                               QStringLiteral("-f"), fileName});
-            exportedTo.insert(fileName, described);
-        } else {
-            allExported = false;
-        }
-        m_context.progress.step();
+        batch.exportItem(QStringList{library, type, name}.join(QLatin1Char('.')), fileName,
+                         [&](const QString& path) {
+                             return transfer.ExportTopLevel(database, server, library, type, name, path) == 1;
+                         },
+                         {QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-o"),
+                          QStringLiteral("-f"), fileName});
     }
-    if (!script.commit())
-        return fail(QString::fromLatin1(kCannotWriteScript).arg(script.failedPath()));
-    return allExported ? 1 : 0;
+    return batch.finish();
 }
 
 } // namespace qel::eo

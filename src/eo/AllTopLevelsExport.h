@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OperationContext.h"
+#include "eo/EoOperation.h"
 
 #include <QString>
 
@@ -9,10 +9,10 @@ namespace qel::eo {
 // Exports every TopLevel of an EO database into one folder, one .eod file each
 // (library.type.name.eod), and writes beside them the script that imports them all again:
 // "ImportEOTopLevels.bat" and its shell twin "ImportEOTopLevels.sh".
-class AllTopLevelsExport
+class AllTopLevelsExport : private EoOperation
 {
 public:
-    explicit AllTopLevelsExport(const platform::OperationContext& context);
+    using EoOperation::EoOperation;
 
     // 1 when every TopLevel was exported (a database without any too); 0 when the TopLevels cannot
     // be listed, the script cannot be written, or any TopLevel failed. Each failure is reported
@@ -20,11 +20,6 @@ public:
     int ExportAllTopLevels(const QString& database, const QString& server, const QString& folder);
 
     static constexpr auto kProgressTitle = "Exporting All EO TopLevel Instances";
-
-private:
-    int fail(const QString& message);
-
-    const platform::OperationContext& m_context;
 };
 
 } // namespace qel::eo

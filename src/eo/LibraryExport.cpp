@@ -13,22 +13,13 @@ namespace qel::eo {
 using objectmodel::xoFailed;
 using objectmodel::XoManager;
 
-LibraryExport::LibraryExport(const platform::OperationContext& context) : m_context(context) {}
-
-int LibraryExport::fail(const QString& message)
-{
-    m_context.status.showStatus(message);
-    return 0;
-}
-
 int LibraryExport::ExportLibrary(const QString& database, const QString& server, const QString& library,
                                  const QString& file)
 {
     if (library.isEmpty())
         return AllLibrariesExport(m_context).ExportAllLibraries(database, server, file);
 
-    if (!m_context.checkAccess(library, QString::fromLatin1(EoMessages::kLibraryClassName),
-                               XoManager::AccessExport))
+    if (!mayExport(library))
         return fail(QString::fromLatin1(EoMessages::kExportAccessDenied));
 
     objectmodel::XoDatabase eoDatabase(m_context.machine);
@@ -36,7 +27,26 @@ int LibraryExport::ExportLibrary(const QString& database, const QString& server,
         qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));
     }
+    return readInto(eoDatabase, database, library, file);
+}
 
+int LibraryExport::exportFrom(objectmodel::XoDatabase& eoDatabase, const QString& database,
+                              const QString& library, const QString& file)
+{
+    if (!mayExport(library))
+        return fail(QString::fromLatin1(EoMessages::kExportAccessDenied));
+    return readInto(eoDatabase, database, library, file);
+}
+
+bool LibraryExport::mayExport(const QString& library) const
+{
+    return m_context.checkAccess(library, QString::fromLatin1(EoMessages::kLibraryClassName),
+                                 XoManager::AccessExport);
+}
+
+int LibraryExport::readInto(objectmodel::XoDatabase& eoDatabase, const QString& database,
+                            const QString& library, const QString& file)
+{
     // The name goes in and comes back as the database spells it.
     LibraryEodFile::Content content;
     content.name = library;

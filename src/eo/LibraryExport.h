@@ -1,27 +1,35 @@
 #pragma once
 
-#include "platform/OperationContext.h"
+#include "eo/EoOperation.h"
 
 #include <QString>
+
+namespace qel::objectmodel {
+class XoDatabase;
+}
 
 namespace qel::eo {
 
 // Writes one EO library of a database to its .eod file (QelTools -e -l, the library page's Export).
-class LibraryExport
+class LibraryExport : private EoOperation
 {
 public:
-    explicit LibraryExport(const platform::OperationContext& context);
+    using EoOperation::EoOperation;
 
     // Writes the library to `file`, whole or not at all. 1 on success, 0 on failure, each failure
     // reported once through the context's status sink; success is the caller's to report. An empty
     // `library` exports every library into the folder `file` (AllLibrariesExport).
     int ExportLibrary(const QString& database, const QString& server, const QString& library,
                       const QString& file);
+    // The same export out of `eoDatabase`, which SetDBParams opened on `database`: many libraries
+    // go out over one connection.
+    int exportFrom(objectmodel::XoDatabase& eoDatabase, const QString& database, const QString& library,
+                   const QString& file);
 
 private:
-    int fail(const QString& message);
-
-    const platform::OperationContext& m_context;
+    bool mayExport(const QString& library) const;
+    int readInto(objectmodel::XoDatabase& eoDatabase, const QString& database, const QString& library,
+                 const QString& file);
 };
 
 } // namespace qel::eo

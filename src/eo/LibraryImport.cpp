@@ -17,14 +17,6 @@ namespace qel::eo {
 using objectmodel::xoFailed;
 using objectmodel::XoManager;
 
-LibraryImport::LibraryImport(const platform::OperationContext& context) : m_context(context) {}
-
-int LibraryImport::fail(const QString& message)
-{
-    m_context.status.showStatus(message);
-    return 0;
-}
-
 int LibraryImport::ImportLibrary(const QString& database, const QString& server, const QString& file,
                                  const QString& eolFile)
 {

@@ -41,14 +41,6 @@ constexpr char kPartRecord = 0;
 
 } // namespace
 
-TopLevelTransfer::TopLevelTransfer(const platform::OperationContext& context) : m_context(context) {}
-
-int TopLevelTransfer::fail(const QString& message)
-{
-    m_context.status.showStatus(message);
-    return 0;
-}
-
 int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& server, const QString& library,
                                      const QString& type, const QString& topLevel, const QString& file)
 {

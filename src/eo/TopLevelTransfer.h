@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/OperationContext.h"
+#include "eo/EoOperation.h"
 
 #include <QString>
 
@@ -9,10 +9,10 @@ namespace qel::eo {
 // Moves one TopLevel between an EO database and its .eod file (TopLevelEodFile). Both operations
 // return 1 on success and 0 on failure, and report each failure once through the status sink;
 // success is the caller's to report.
-class TopLevelTransfer
+class TopLevelTransfer : private EoOperation
 {
 public:
-    explicit TopLevelTransfer(const platform::OperationContext& context);
+    using EoOperation::EoOperation;
 
     // Writes the TopLevel `topLevel` of type `type` in library `library` to `file`, whole or not at
     // all: a failed export leaves no file behind and an existing one as it was.
@@ -20,11 +20,6 @@ public:
                        const QString& type, const QString& topLevel, const QString& file);
     // Creates the TopLevel held in `file`. A damaged file is refused before anything is created.
     int ImportTopLevel(const QString& database, const QString& server, const QString& file);
-
-private:
-    int fail(const QString& message);
-
-    const platform::OperationContext& m_context;
 };
 
 } // namespace qel::eo

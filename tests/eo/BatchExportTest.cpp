@@ -49,14 +49,7 @@ struct ScriptRun
 class BatchExportTest : public EoProviderDatabase
 {
 protected:
-    void SetUp() override
-    {
-        EoProviderDatabase::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        load(EoTestDatabase::kContent);
-        QDir().mkpath(out());
-    }
+    BatchExportTest() : EoProviderDatabase(EoTestDatabase::kContent) { QDir().mkpath(out()); }
 
     QString out() const { return m_home.filePath(QStringLiteral("out")); }
     QString inOut(const QString& name) const { return QDir(out()).filePath(name); }

@@ -49,12 +49,13 @@ QByteArray lineOneFile()
 class TopLevelTransferTest : public EoProviderDatabase
 {
 protected:
+    TopLevelTransferTest() : EoProviderDatabase(EoTestDatabase::kContent) {}
+
     void SetUp() override
     {
         EoProviderDatabase::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        load(EoTestDatabase::kContent);
         m_copy = createDatabase(QStringLiteral("copy"));
         load(kLibraryOnly, m_copy);
     }

@@ -235,22 +235,12 @@ XoResult XoDatabase::ExtendTopLevel(const QString& textA, const QString& library
 
 XoResult XoDatabase::BeginTransaction()
 {
-    EoStore* store = nullptr;
-    if (const XoResult result = currentStore(store); xoFailed(result))
-        return result;
-    if (const XoResult result = store->beginEnclosing(); xoFailed(result))
-        return fail(result, store->lastError());
-    return XoOk;
+    return onStore(&EoStore::beginEnclosing);
 }
 
 XoResult XoDatabase::CommitTransaction()
 {
-    EoStore* store = nullptr;
-    if (const XoResult result = currentStore(store); xoFailed(result))
-        return result;
-    if (const XoResult result = store->commitEnclosing(); xoFailed(result))
-        return fail(result, store->lastError());
-    return XoOk;
+    return onStore(&EoStore::commitEnclosing);
 }
 
 XoResult XoDatabase::ListTopLevels(XoTopLevelList& list)
@@ -274,6 +264,16 @@ XoResult XoDatabase::currentStore(EoStore*& store)
     if (!m_store)
         return fail(XoWrongState, QStringLiteral("No EO database was set with SetDBParams"));
     store = m_store.get();
+    return XoOk;
+}
+
+XoResult XoDatabase::onStore(XoResult (EoStore::*step)())
+{
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
+        return result;
+    if (const XoResult result = (store->*step)(); xoFailed(result))
+        return fail(result, store->lastError());
     return XoOk;
 }
 

@@ -109,6 +109,8 @@ private:
 
     // The database SetDBParams opened; XoWrongState before it.
     XoResult currentStore(EoStore*& store);
+    // currentStore() and one step of it that takes no arguments.
+    XoResult onStore(XoResult (EoStore::*step)());
     // currentStore() and a write transaction on it.
     XoResult openForWriting(EoStore*& store, std::optional<platform::SqlTransaction>& transaction);
     // Finds the library and type a TopLevel key names, and the TopLevel when it exists.

@@ -17,8 +17,9 @@ bool postgresAvailable()
 
 } // namespace
 
-EoProviderDatabase::EoProviderDatabase()
-    : m_machine(platform::Machine::at(m_home.path())), m_registry(m_machine.registry)
+EoProviderDatabase::EoProviderDatabase(QByteArray content)
+    : m_machine(platform::Machine::at(m_home.path())), m_registry(m_machine.registry),
+      m_content(std::move(content))
 {
 }
 
@@ -32,6 +33,8 @@ void EoProviderDatabase::SetUp()
     ASSERT_TRUE(admin().create(QString(), m_database, providerName())) << m_sink.last().toStdString();
     m_created << m_database;
     ASSERT_TRUE(admin().use(providerName(), QString(), m_database)) << m_sink.last().toStdString();
+    if (!m_content.isEmpty())
+        load(m_content);
 }
 
 void EoProviderDatabase::TearDown()

@@ -14,7 +14,8 @@ namespace qel::objectmodel::test {
 class EoProviderDatabase : public ::testing::TestWithParam<EoLocation::Provider>
 {
 protected:
-    EoProviderDatabase();
+    // `content`: JSON the database is loaded with (EoTestDatabase::kContent, say); none when empty.
+    explicit EoProviderDatabase(QByteArray content = {});
     void SetUp() override;
     void TearDown() override;
 
@@ -39,6 +40,7 @@ protected:
     qel::test::RecordingStatusSink m_sink;
 
 private:
+    QByteArray m_content;
     QString m_database;
     QStringList m_created; // what TearDown drops
 };
