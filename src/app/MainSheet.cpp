@@ -1,5 +1,7 @@
 #include "app/MainSheet.h"
 
+#include "eo/CPageTraLib.h"
+#include "eo/CPageTraTL.h"
 #include "registry/CClientRegistry.h"
 #include "registry/CServerRegistry.h"
 #include "security/CDevOvTransfer.h"
@@ -7,15 +9,19 @@
 namespace qel::app {
 
 std::unique_ptr<CResizablePropertySheet> buildMainSheet(const platform::OperationContext& context,
-                                                        MessageService& messages, bool allOperations)
+                                                        MessageService& messages, DialogService& dialogs,
+                                                        bool allOperations)
 {
     auto sheet = std::make_unique<CResizablePropertySheet>();
     sheet->addPage(new registry::CClientRegistry(context, messages));
     sheet->addPage(new registry::CServerRegistry(context, messages));
     sheet->addPage(new security::CDevOvTransfer(context));
-    // The EO pages (generation, removal, library and TopLevel transfer, VB project) join here with
-    // -E as their subsystems build them; this build has none yet.
-    static_cast<void>(allOperations);
+    // With -E: the generation and removal of .eol files and the VB project update join the EO
+    // transfer pages here as they are built.
+    if (allOperations) {
+        sheet->addPage(new eo::CPageTraLib(context, dialogs));
+        sheet->addPage(new eo::CPageTraTL(context));
+    }
     sheet->setWindowTitle(QString::fromLatin1(kMainSheetTitle));
     return sheet;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/OperationContext.h"
 #include "ui/CResizablePropertySheet.h"
+#include "ui/DialogService.h"
 #include "ui/MessageService.h"
 
 #include <memory>
@@ -11,9 +12,11 @@ namespace qel::app {
 inline constexpr char kMainSheetTitle[] = "QEL Tools";
 
 // The main window, as start-up shows it and the screenshots render it: the client and server settings
-// pages, then, with -E (`allOperations`), the EO pages as they are built. Each tab takes its caption
-// from its page. The pages keep what they need of `context`.
+// pages and the security transfer, then, with -E (`allOperations`), the EO pages as they are built.
+// Each tab takes its caption from its page. The pages keep what they need of `context`, and ask
+// through `messages` and `dialogs`, which must outlive the sheet.
 std::unique_ptr<CResizablePropertySheet> buildMainSheet(const platform::OperationContext& context,
-                                                        MessageService& messages, bool allOperations);
+                                                        MessageService& messages, DialogService& dialogs,
+                                                        bool allOperations);
 
 } // namespace qel::app

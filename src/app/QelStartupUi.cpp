@@ -47,7 +47,7 @@ bool QelStartupUi::runMainWindow(const platform::OperationContext& context, bool
 {
     if (!m_windowed)
         return false;
-    buildMainSheet(context, m_messages, allOperations)->exec();
+    buildMainSheet(context, m_messages, m_dialogs, allOperations)->exec();
     return true;
 }
 

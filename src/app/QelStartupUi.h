@@ -3,6 +3,7 @@
 #include "app/StartupUi.h"
 #include "app/TerminalProgressLine.h"
 #include "app/TerminalStatusSink.h"
+#include "ui/QtDialogService.h"
 #include "ui/QtMessageService.h"
 
 namespace qel::app {
@@ -28,6 +29,7 @@ private:
     TerminalStatusSink m_terminal;
     TerminalProgressLine m_progress;
     QtMessageService m_messages;
+    QtDialogService m_dialogs;
 };
 
 } // namespace qel::app

@@ -3,7 +3,10 @@
 // The pages read a throwaway registry filled with sample settings.
 #include "app/MainSheet.h"
 #include "app/TerminalStatusSink.h"
+#include "components/objectmodel/EoAdmin.h"
 #include "components/objectmodel/EoRegistryKeys.h"
+#include "eo/CPageTraLib.h"
+#include "eo/CPageTraTL.h"
 #include "platform/Machine.h"
 #include "platform/QtMessageRouting.h"
 #include "platform/RegistryKey.h"
@@ -12,10 +15,13 @@
 #include "ui/CHelpPage.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DialogControl.h"
+#include "ui/QtDialogService.h"
 #include "ui/QtMessageService.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -26,6 +32,8 @@ using namespace qel;
 
 constexpr QSize kGrowth(200, 120);
 constexpr int kProgressSteps = 4;
+constexpr auto kDemoDatabase = "Plant";
+constexpr auto kDemoServer = "localhost";
 
 struct SampleValue
 {
@@ -42,7 +50,7 @@ const SampleValue kSamples[] = {
     {registry::SettingsKeys::kQelKey, "FTPPort", nullptr, 21},
     {registry::SettingsKeys::kQelKey, "WYDHTTPPort", nullptr, 8080},
     {registry::SettingsKeys::kQelKey, "EventLogging", nullptr, 0xffffffff},
-    {objectmodel::EoRegistryKeys::kEoKey, objectmodel::EoRegistryKeys::kDatabaseValue, "Plant", 0},
+    {objectmodel::EoRegistryKeys::kEoKey, objectmodel::EoRegistryKeys::kDatabaseValue, kDemoDatabase, 0},
     {objectmodel::EoRegistryKeys::kEoKey, objectmodel::EoRegistryKeys::kServerValue, "localhost", 0},
     {objectmodel::EoRegistryKeys::kEoKey, objectmodel::EoRegistryKeys::kProviderValue, "SQLite", 0},
 };
@@ -76,6 +84,42 @@ bool fillSampleRegistry(const platform::Registry& registry)
     return true;
 }
 
+// The EO database the registry names ("Plant" on this machine), filled with the demo model.
+bool createDemoDatabase(const platform::Machine& machine)
+{
+    QFile model(QStringLiteral(QEL_DEMO_MODEL));
+    if (!model.open(QIODevice::ReadOnly))
+        return false;
+    app::TerminalStatusSink status;
+    objectmodel::EoAdmin admin(machine, status);
+    const QString database = QString::fromLatin1(kDemoDatabase);
+    return admin.create(QString(), database) && admin.load(QString(), database, model.readAll());
+}
+
+// What a user does to a list: drop it down (the page reads its items) and pick one.
+void pick(QWidget* page, int id, const QString& text)
+{
+    auto* list = app::findControl<QComboBox>(page, id);
+    list->showPopup();
+    list->hidePopup();
+    const int index = list->findText(text);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+// The EO transfer pages with their lists filled from the demo model and an item picked in each.
+void fillFromDemoModel(QWidget* page, const QString& name)
+{
+    if (name == QLatin1String("CPageTraLib")) {
+        pick(page, eo::CPageTraLib::IdcAction, QStringLiteral("Export Library to the Given File"));
+        pick(page, eo::CPageTraLib::IdcLibrary, QStringLiteral("Plant-Units"));
+    } else if (name == QLatin1String("CPageTraTL")) {
+        pick(page, eo::CPageTraTL::IdcLibrary, QStringLiteral("eotypelib"));
+        pick(page, eo::CPageTraTL::IdcType, QStringLiteral("Pump"));
+        pick(page, eo::CPageTraTL::IdcTopLevel, QStringLiteral("Line-1"));
+    }
+}
+
 bool save(QWidget* window, const QDir& folder, const QString& name)
 {
     QCoreApplication::processEvents();
@@ -106,19 +150,22 @@ int main(int argc, char** argv)
     }
     QTemporaryDir home;
     const platform::Machine machine = platform::Machine::at(home.path());
-    if (!home.isValid() || !fillSampleRegistry(machine.registry)) {
-        QTextStream(stderr) << "Cannot fill a sample registry in " << home.path() << '\n';
+    if (!home.isValid() || !fillSampleRegistry(machine.registry) || !createDemoDatabase(machine)) {
+        QTextStream(stderr) << "Cannot fill a sample registry and EO database in " << home.path() << '\n';
         return 1;
     }
 
     app::TerminalStatusSink status;
     platform::NoProgress noProgress;
-    // Nothing is run from the pages here: no database to check against, no service to restart.
+    // Nothing is run from the pages here: no access to grant, no service to restart; the EO pages
+    // only read their lists.
     const platform::OperationContext context(
-        machine, {}, [](const QString&, const QString&, int) { return false; },
-        [](const QString&) { return QUuid(); }, status, noProgress, [] { return false; }, false);
+        machine, {QString::fromLatin1(kDemoDatabase), QString::fromLatin1(kDemoServer), 0},
+        [](const QString&, const QString&, int) { return false; }, [](const QString&) { return QUuid(); },
+        status, noProgress, [] { return false; }, false);
     app::QtMessageService messages;
-    const auto sheetOwner = app::buildMainSheet(context, messages, true);
+    app::QtDialogService dialogs;
+    const auto sheetOwner = app::buildMainSheet(context, messages, dialogs, true);
     app::CResizablePropertySheet& sheet = *sheetOwner;
     sheet.show();
 
@@ -129,6 +176,7 @@ int main(int argc, char** argv)
         tabs->setCurrentIndex(page);
         const QString name =
             QString::fromLatin1(tabs->widget(page)->metaObject()->className()).section(':', -1);
+        fillFromDemoModel(tabs->widget(page), name);
         sheet.resize(initial);
         ok &= save(&sheet, folder, name);
         sheet.resize(initial + kGrowth);

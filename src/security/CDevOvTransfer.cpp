@@ -1,9 +1,9 @@
 #include "security/CDevOvTransfer.h"
 
-#include "security/PageProgress.h"
 #include "security/SecurityTexts.h"
 #include "security/TransferFiles.h"
 #include "ui/DialogControl.h"
+#include "ui/PageProgress.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -111,7 +111,7 @@ bool CDevOvTransfer::OnExport()
     // The progress dialog repaints the window between rows; the buttons must not start another
     // transfer meanwhile.
     setButtonsEnabled(false);
-    PageProgress progress(this);
+    app::PageProgress progress(this);
     const bool exported = SecurityExport(m_connector, *this, progress).run(request<ExportRequest>());
     setButtonsEnabled(true);
     return exported;
@@ -120,7 +120,7 @@ bool CDevOvTransfer::OnExport()
 bool CDevOvTransfer::OnImport()
 {
     setButtonsEnabled(false);
-    PageProgress progress(this);
+    app::PageProgress progress(this);
     const bool imported =
         SecurityImport(m_connector, *this, progress, m_refresh).run(request<ImportRequest>());
     setButtonsEnabled(true);

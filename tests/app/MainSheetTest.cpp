@@ -2,6 +2,7 @@
 #include "TempQelHome.h"
 #include "TestOperationContext.h"
 #include "ui/DialogControl.h"
+#include "ui/QtDialogService.h"
 #include "ui/QtMessageService.h"
 
 #include <QTabWidget>
@@ -23,19 +24,21 @@ QStringList captions(CResizablePropertySheet& sheet)
     return texts;
 }
 
-// The settings pages and the security transfer come first and always; -E adds only the EO pages, none of
-// which this build has.
+// The settings pages and the security transfer come first and always; -E adds the EO pages after them.
 TEST(MainSheet, HoldsTheSettingsPagesWithOrWithoutTheEoPages)
 {
     test::TempQelHome home;
     test::TestOperationContext context(platform::Machine::at(home.path()));
     QtMessageService messages;
+    QtDialogService dialogs;
+    const QStringList always{QStringLiteral("Client Registry Entries"),
+                             QStringLiteral("Server Registry Entries"),
+                             QStringLiteral("Transfer DEVOV Data")};
+    const QStringList eoPages{QStringLiteral("Transfer EO Library"), QStringLiteral("Transfer EO TopLevel")};
     for (bool allOperations : {false, true}) {
-        const auto sheet = buildMainSheet(context.context, messages, allOperations);
+        const auto sheet = buildMainSheet(context.context, messages, dialogs, allOperations);
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("QEL Tools"));
-        EXPECT_EQ(captions(*sheet), (QStringList{QStringLiteral("Client Registry Entries"),
-                                                 QStringLiteral("Server Registry Entries"),
-                                                 QStringLiteral("Transfer DEVOV Data")}));
+        EXPECT_EQ(captions(*sheet), allOperations ? always + eoPages : always);
     }
 }
 

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-namespace qel::security {
+namespace qel::app {
 
 // The progress of a page's action: a progress dialog over the page from open() until the sink
 // goes, stepped by the action, so that the window stays painted while the action runs.
@@ -19,7 +19,7 @@ public:
 
     void open(const QString& title) override
     {
-        m_dialog = std::make_unique<app::CProgressDlg>(title, m_page);
+        m_dialog = std::make_unique<CProgressDlg>(title, m_page);
         m_dialog->Open();
     }
     void step() override
@@ -30,7 +30,7 @@ public:
 
 private:
     QPointer<QWidget> m_page;
-    std::unique_ptr<app::CProgressDlg> m_dialog;
+    std::unique_ptr<CProgressDlg> m_dialog;
 };
 
-} // namespace qel::security
+} // namespace qel::app

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+#include <QVariant>
+
+namespace qel::app {
+
+// A drop-down list whose items are read from a database when it is dropped down: it announces the
+// drop-down before its popup opens, and remembers the inputs (server, database, names) its items were
+// last read for, so that a page asks again only when they changed. Items can be kept sorted.
+class DropDownList : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit DropDownList(QWidget* parent = nullptr);
+
+    // True when the items were last read for other inputs, compared exactly (case-sensitive), or the
+    // list was emptied since: the items are then removed and the inputs remembered, and the caller
+    // reads the new ones. Before the first reading the remembered inputs are empty texts.
+    bool beginRefill(const QStringList& inputs);
+    // A reading that failed: the next drop-down asks again, whatever the inputs.
+    void forgetInputs();
+    // Removes the items; they no longer stand for any inputs.
+    void empty();
+    // Inserts an item in its place in case-insensitive order; leaves the selection as it was.
+    void addSorted(const QString& text, const QVariant& data = {});
+    // No item selected (the items stay).
+    void clearSelection();
+
+    void showPopup() override;
+
+signals:
+    // The user is dropping the list down; handlers may refill it before the popup opens.
+    void droppingDown();
+
+private:
+    QStringList m_inputs;
+    bool m_stale = false;
+};
+
+} // namespace qel::app
