@@ -3,13 +3,12 @@
 #include "eo/CPageTraLib.h"
 #include "eo/LibraryExport.h"
 
-#include "EoTestDatabase.h"
+#include "EoPageTest.h"
 #include "FileContents.h"
 #include "ListActions.h"
 #include "PrintQString.h"
 #include "ScriptedDialogService.h"
 #include "TestOperationContext.h"
-#include "ui/DialogControl.h"
 #include "ui/DropDownList.h"
 
 #include <QComboBox>
@@ -24,32 +23,21 @@
 namespace qel::eo {
 namespace {
 
-using objectmodel::test::EoTestDatabase;
 using test::choose;
 using test::dropDown;
 using test::items;
 
-const QString kPlant = QString::fromLatin1(EoTestDatabase::kDatabase);
-const QString kLocalServer = QStringLiteral("localhost");
-
-class CPageTraLibTest : public EoTestDatabase
+class CPageTraLibTest : public test::EoPageTest
 {
 protected:
-    template <class T> T* control(int id) const
-    {
-        T* found = app::findControl<T>(&m_page, id);
-        EXPECT_NE(found, nullptr) << id;
-        return found;
-    }
-    QComboBox* action() const { return control<QComboBox>(CPageTraLib::IdcAction); }
-    QComboBox* library() const { return control<QComboBox>(CPageTraLib::IdcLibrary); }
-    QLineEdit* path() const { return control<QLineEdit>(CPageTraLib::IdcPath); }
-    QLineEdit* target() const { return control<QLineEdit>(CPageTraLib::IdcTargetEol); }
-    QPushButton* browse() const { return control<QPushButton>(CPageTraLib::IdcBrowse); }
-    QPushButton* exportButton() const { return control<QPushButton>(CPageTraLib::IdcExport); }
-    QPushButton* importButton() const { return control<QPushButton>(CPageTraLib::IdcImport); }
-    QLineEdit* field(int id) const { return control<QLineEdit>(id); }
-    QString status() const { return control<QPlainTextEdit>(app::CStatusPage::kIdStatus)->toPlainText(); }
+    QWidget& page() override { return m_page; }
+    QComboBox* action() { return control<QComboBox>(CPageTraLib::IdcAction); }
+    QComboBox* library() { return control<QComboBox>(CPageTraLib::IdcLibrary); }
+    QLineEdit* path() { return control<QLineEdit>(CPageTraLib::IdcPath); }
+    QLineEdit* target() { return control<QLineEdit>(CPageTraLib::IdcTargetEol); }
+    QPushButton* browse() { return control<QPushButton>(CPageTraLib::IdcBrowse); }
+    QPushButton* exportButton() { return control<QPushButton>(CPageTraLib::IdcExport); }
+    QPushButton* importButton() { return control<QPushButton>(CPageTraLib::IdcImport); }
     void chooseAction(CPageTraLib::Action index)
     {
         action()->setCurrentIndex(index);
@@ -64,7 +52,6 @@ protected:
     }
     bool ownEnabled(QWidget* widget) const { return !widget->testAttribute(Qt::WA_ForceDisabled); }
 
-    test::TestOperationContext m_context{m_machine, platform::EoTarget{kPlant, kLocalServer, 0}};
     test::ScriptedDialogService m_dialogs;
     CPageTraLib m_page{m_context.context, m_dialogs};
 };
@@ -88,7 +75,7 @@ TEST_F(CPageTraLibTest, StartState)
     EXPECT_EQ(control<QLabel>(CPageTraLib::IdcLocationLabel)->text(), QStringLiteral("Location"));
     EXPECT_EQ(exportButton()->text(), QStringLiteral("EXPORT - Database To File"));
     EXPECT_EQ(importButton()->text(), QStringLiteral("IMPORT - File To Database"));
-    EXPECT_TRUE(control<QPlainTextEdit>(app::CStatusPage::kIdStatus)->isReadOnly());
+    EXPECT_TRUE(statusBox()->isReadOnly());
 }
 
 TEST_F(CPageTraLibTest, EachActionSwitchesItsControls)
@@ -274,7 +261,7 @@ TEST_F(CPageTraLibTest, ExportAllWritesIntoTheTypedFolderWithItsProgressOverTheP
     chooseAction(CPageTraLib::ExportAllToFolder);
     path()->setText(folder);
     QStringList progressTitles;
-    QObject::connect(control<QPlainTextEdit>(app::CStatusPage::kIdStatus), &QPlainTextEdit::textChanged, [&] {
+    QObject::connect(statusBox(), &QPlainTextEdit::textChanged, [&] {
         for (const QDialog* dialog : m_page.findChildren<QDialog*>())
             progressTitles << dialog->windowTitle();
     });
@@ -344,15 +331,14 @@ TEST_F(CPageTraLibTest, GrowingThePage)
     const QRect chooser = browse()->geometry();
     const QRect button = exportButton()->geometry();
     const QRect server = field(app::CStatusPage::kIdServer)->geometry();
-    auto* statusBox = control<QPlainTextEdit>(app::CStatusPage::kIdStatus);
-    const QRect box = statusBox->geometry();
+    const QRect box = statusBox()->geometry();
     m_page.resize(m_page.size() + growth);
     EXPECT_EQ(library()->geometry(), list.adjusted(0, 0, growth.width(), 0));
     EXPECT_EQ(path()->geometry(), edit.adjusted(0, 0, growth.width(), 0));
     EXPECT_EQ(browse()->geometry(), chooser.translated(growth.width(), 0));
     EXPECT_EQ(exportButton()->geometry(), button);
     EXPECT_EQ(field(app::CStatusPage::kIdServer)->geometry(), server);
-    EXPECT_EQ(statusBox->geometry(), box.adjusted(0, 0, growth.width(), growth.height()));
+    EXPECT_EQ(statusBox()->geometry(), box.adjusted(0, 0, growth.width(), growth.height()));
 }
 
 } // namespace

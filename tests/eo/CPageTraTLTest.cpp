@@ -3,12 +3,11 @@
 #include "eo/CPageTraTL.h"
 #include "eo/TopLevelTransfer.h"
 
-#include "EoTestDatabase.h"
+#include "EoPageTest.h"
 #include "FileContents.h"
 #include "ListActions.h"
 #include "PrintQString.h"
 #include "TestOperationContext.h"
-#include "ui/DialogControl.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,13 +21,9 @@
 namespace qel::eo {
 namespace {
 
-using objectmodel::test::EoTestDatabase;
 using test::choose;
 using test::dropDown;
 using test::items;
-
-const QString kPlant = QString::fromLatin1(EoTestDatabase::kDatabase);
-const QString kLocalServer = QStringLiteral("localhost");
 
 // Beside the fixture's Plant-Units (Pump 1 listed, Valve 2 not; TopLevel Pump Line-1): a listed
 // Motor type with its own TopLevel, and another library whose type 1 has a TopLevel.
@@ -38,22 +33,17 @@ const QByteArray kMore = R"({"libraries":[
    "topLevels":[{"type":"Pump","name":"Line-9","partCount":0,"parts":[]}]}
 ]})";
 
-class CPageTraTLTest : public EoTestDatabase
+class CPageTraTLTest : public test::EoPageTest
 {
 protected:
     CPageTraTLTest() { load(kMore); }
 
-    template <class T> T* control(int id) const
-    {
-        T* found = app::findControl<T>(&m_page, id);
-        EXPECT_NE(found, nullptr) << id;
-        return found;
-    }
-    QComboBox* list(int id) const { return control<QComboBox>(id); }
-    QLineEdit* path() const { return control<QLineEdit>(CPageTraTL::IdcPath); }
-    QLineEdit* field(int id) const { return control<QLineEdit>(id); }
-    QPushButton* button(int id) const { return control<QPushButton>(id); }
-    QString status() const { return control<QPlainTextEdit>(app::CStatusPage::kIdStatus)->toPlainText(); }
+    QWidget& page() override { return m_page; }
+    QComboBox* list(int id) { return control<QComboBox>(id); }
+    QLineEdit* path() { return control<QLineEdit>(CPageTraTL::IdcPath); }
+    QLineEdit* field(int id) { return control<QLineEdit>(id); }
+    QPushButton* button(int id) { return control<QPushButton>(id); }
+    QString status() { return statusBox()->toPlainText(); }
     // Drops each list down and picks from it, library first.
     void chooseTopLevel(const QString& library, const QString& type, const QString& topLevel)
     {
@@ -65,7 +55,6 @@ protected:
         }
     }
 
-    test::TestOperationContext m_context{m_machine, platform::EoTarget{kPlant, kLocalServer, 0}};
     CPageTraTL m_page{m_context.context};
 };
 
@@ -182,7 +171,7 @@ TEST_F(CPageTraTLTest, ExportAllClearsTheChoicesThenExportsIntoTheTypedFolder)
     m_page.show();
     path()->setText(QStringLiteral(" ") + folder + QStringLiteral(" "));
     QStringList progressTitles;
-    QObject::connect(control<QPlainTextEdit>(app::CStatusPage::kIdStatus), &QPlainTextEdit::textChanged, [&] {
+    QObject::connect(statusBox(), &QPlainTextEdit::textChanged, [&] {
         for (const QDialog* dialog : m_page.findChildren<QDialog*>())
             progressTitles << dialog->windowTitle();
     });
@@ -232,13 +221,12 @@ TEST_F(CPageTraTLTest, GrowingThePageWidensTheListsAndKeepsTheButtons)
     const QRect topLevel = list(CPageTraTL::IdcTopLevel)->geometry();
     const QRect check = control<QCheckBox>(CPageTraTL::IdcExportAll)->geometry();
     const QRect button = this->button(CPageTraTL::IdcImport)->geometry();
-    auto* statusBox = control<QPlainTextEdit>(app::CStatusPage::kIdStatus);
-    const QRect box = statusBox->geometry();
+    const QRect box = statusBox()->geometry();
     m_page.resize(m_page.size() + growth);
     EXPECT_EQ(list(CPageTraTL::IdcTopLevel)->geometry(), topLevel.adjusted(0, 0, growth.width(), 0));
     EXPECT_EQ(control<QCheckBox>(CPageTraTL::IdcExportAll)->geometry(), check);
     EXPECT_EQ(this->button(CPageTraTL::IdcImport)->geometry(), button);
-    EXPECT_EQ(statusBox->geometry(), box.adjusted(0, 0, growth.width(), growth.height()));
+    EXPECT_EQ(statusBox()->geometry(), box.adjusted(0, 0, growth.width(), growth.height()));
 }
 
 } // namespace
