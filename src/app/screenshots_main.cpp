@@ -18,10 +18,12 @@
 #include "ui/QtDialogService.h"
 #include "ui/QtMessageService.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -120,16 +122,46 @@ void fillFromDemoModel(QWidget* page, const QString& name)
     }
 }
 
-bool save(QWidget* window, const QDir& folder, const QString& name)
+// The list a page's picture shows dropped down, or 0 for none.
+int droppedList(const QString& name)
 {
-    QCoreApplication::processEvents();
+    if (name == QLatin1String("CPageTraLib"))
+        return eo::CPageTraLib::IdcLibrary;
+    if (name == QLatin1String("CPageTraTL"))
+        return eo::CPageTraTL::IdcType;
+    return 0;
+}
+
+bool save(const QPixmap& picture, const QDir& folder, const QString& name)
+{
     const QString path = folder.filePath(name + QStringLiteral(".png"));
-    if (!window->grab().save(path)) {
+    if (!picture.save(path)) {
         QTextStream(stderr) << "Cannot write " << path << '\n';
         return false;
     }
     QTextStream(stdout) << path << '\n';
     return true;
+}
+
+bool save(QWidget* window, const QDir& folder, const QString& name)
+{
+    QCoreApplication::processEvents();
+    return save(window->grab(), folder, name);
+}
+
+// The window with a list's popup open: the popup is a window of its own, drawn over the picture where
+// it stands on screen.
+bool saveWithListDropped(QWidget* window, QComboBox* list, const QDir& folder, const QString& name)
+{
+    list->showPopup();
+    QCoreApplication::processEvents();
+    QWidget* popup = list->view()->window();
+    QPixmap picture = window->grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint())), popup->grab());
+    painter.end();
+    list->hidePopup();
+    return save(picture, folder, name);
 }
 
 } // namespace
@@ -179,6 +211,9 @@ int main(int argc, char** argv)
         fillFromDemoModel(tabs->widget(page), name);
         sheet.resize(initial);
         ok &= save(&sheet, folder, name);
+        if (const int list = droppedList(name); list != 0)
+            ok &= saveWithListDropped(&sheet, app::findControl<QComboBox>(tabs->widget(page), list), folder,
+                                      name + QStringLiteral("-list"));
         sheet.resize(initial + kGrowth);
         ok &= save(&sheet, folder, name + QStringLiteral("-grown"));
     }

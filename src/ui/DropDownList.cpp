@@ -2,17 +2,16 @@
 
 namespace qel::app {
 
-namespace {
-
-bool sortsBefore(const QString& left, const QString& right)
+DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
 {
-    const int folded = left.compare(right, Qt::CaseInsensitive);
-    return folded != 0 ? folded < 0 : left < right;
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
 }
 
-} // namespace
-
-DropDownList::DropDownList(QWidget* parent) : QComboBox(parent) {}
+bool DropDownList::sortsBefore(const QString& left, const QString& right) const
+{
+    const int collated = m_collator.compare(left, right);
+    return collated != 0 ? collated < 0 : left < right;
+}
 
 bool DropDownList::beginRefill(const QStringList& inputs)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QComboBox>
 #include <QStringList>
 #include <QVariant>
@@ -24,7 +25,8 @@ public:
     void forgetInputs();
     // Removes the items; they no longer stand for any inputs.
     void empty();
-    // Inserts an item in its place in case-insensitive order; leaves the selection as it was.
+    // Inserts an item in its place in the user's language's order, without regard to case (Ü among the
+    // U's); leaves the selection as it was.
     void addSorted(const QString& text, const QVariant& data = {});
     // No item selected (the items stay).
     void clearSelection();
@@ -36,6 +38,9 @@ signals:
     void droppingDown();
 
 private:
+    bool sortsBefore(const QString& left, const QString& right) const;
+
+    QCollator m_collator;
     QStringList m_inputs;
     bool m_stale = false;
 };
