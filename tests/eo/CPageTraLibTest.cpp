@@ -189,9 +189,10 @@ TEST_F(CPageTraLibTest, TheChooserFollowsTheAction)
     EXPECT_EQ(path()->text(), chosenFile);
 
     chooseLibraryToExport(QStringLiteral("Plant-Units"));
+    path()->setText(QStringLiteral("C:\\x\\Lib.eod"));
     m_dialogs.nextFolder = folder;
     browse()->click(); // "Save At..." keeps the file name
-    EXPECT_EQ(path()->text(), folder + QStringLiteral("/Plant_Units.eod"));
+    EXPECT_EQ(path()->text(), folder + QStringLiteral("/Lib.eod"));
 
     chooseAction(CPageTraLib::ExportAllToFolder);
     path()->setText(QStringLiteral("ignored/Lib.eod"));
@@ -204,7 +205,7 @@ TEST_F(CPageTraLibTest, TheChooserFollowsTheAction)
 
     EXPECT_EQ(m_dialogs.calls,
               (QStringList{QStringLiteral("openFile|Rovarorodu Zeravod Data|eod|typed.eod"),
-                           QStringLiteral("browseFolder|Plant_Units.eod"), QStringLiteral("browseFolder|"),
+                           QStringLiteral("browseFolder|C:\\x\\Lib.eod"), QStringLiteral("browseFolder|"),
                            QStringLiteral("browseFolder|")}));
 }
 
