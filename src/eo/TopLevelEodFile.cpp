@@ -62,13 +62,10 @@ bool TopLevelEodFile::writeHeader(QIODevice* device, const Header& header)
            platform::WriteCountedString(device, header.textB);
 }
 
-bool TopLevelEodFile::writeParts(QIODevice* device, const PartSource& parts, std::uint32_t partCount)
+bool TopLevelEodFile::writeParts(QIODevice* device, const PartSource& parts, std::uint32_t stored,
+                                 std::uint32_t partCount)
 {
-    std::uint32_t available = 0;
-    for (std::unique_ptr<QIODevice> part; available < UINT32_MAX && parts(available, part); part.reset())
-        ++available;
-
-    const std::uint32_t expected = qMin(available, partCount);
+    const std::uint32_t expected = qMin(stored, partCount);
     const qint64 countPosition = device->pos();
     if (!platform::writeUInt32(device, expected))
         return false;

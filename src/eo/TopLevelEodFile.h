@@ -39,12 +39,13 @@ public:
     using PartSource = std::function<bool(std::uint32_t index, std::unique_ptr<QIODevice>& part)>;
 
     static bool writeHeader(QIODevice* device, const Header& header);
-    // Fields 6 to 8: counts the parts the source gives (index 0, 1, ... until it fails), then writes
-    // the records of the first min(count, partCount) of them that the source gives again, N being
-    // the number of records written, and partCount last. N is written ahead of the records and put
-    // right afterwards when a part went missing in between; a device that cannot seek back then
-    // fails the write. False when a write fails or a part gives fewer bytes than its size.
-    static bool writeParts(QIODevice* device, const PartSource& parts, std::uint32_t partCount);
+    // Fields 6 to 8: of the `stored` parts the database holds, writes the records of the first
+    // min(stored, partCount) that the source gives (each asked for once), N being the number of
+    // records written, and partCount last. N is written ahead of the records and put right
+    // afterwards when a part went missing in between; a device that cannot seek back then fails
+    // the write. False when a write fails or a part gives fewer bytes than its size.
+    static bool writeParts(QIODevice* device, const PartSource& parts, std::uint32_t stored,
+                           std::uint32_t partCount);
 
     // Reads a whole file, the part bytes in bounded pieces, and hands each record's bytes to
     // `part` (when given), in order. False for a file that ends inside a field, a count or size past

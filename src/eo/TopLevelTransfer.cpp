@@ -24,6 +24,7 @@ constexpr auto kExportOpenTopLevelFailed = "Export failed: OpenTopLevel failed";
 constexpr auto kExportTypeNotFound = "Export failed: Cannot find the given XoType in the given XoLibray";
 constexpr auto kExportCannotSetParams = "Export failed: Cannot Set the DB Params";
 constexpr auto kExportSetTopLevelFailed = "Export failed: SetTopLevel failed for XoDatabase";
+constexpr auto kExportCannotReadParts = "Export failed: Cannot read the parts of the TopLevel %1";
 constexpr auto kExportCannotWrite = "Export failed: Error in Writing the File %1";
 constexpr auto kImportFileNotFound = "Import failed: File not found";
 constexpr auto kImportInvalidFile = "Import failed: Invalid or truncated file %1";
@@ -87,6 +88,11 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
 
     std::uint32_t partCount = 0;
     xoTopLevel.PartCount(partCount);
+    std::uint32_t stored = 0;
+    if (xoFailed(eoDatabase.StoredPartCount(stored))) {
+        qCWarning(lcEo) << eoDatabase.lastError();
+        return fail(QString::fromLatin1(kExportCannotReadParts).arg(header.name));
+    }
     const TopLevelEodFile::PartSource parts = [&eoDatabase](std::uint32_t index,
                                                             std::unique_ptr<QIODevice>& part) {
         QByteArray bytes;
@@ -99,7 +105,7 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
         return true;
     };
     if (!TopLevelEodFile::writeHeader(out.device(), header) ||
-        !TopLevelEodFile::writeParts(out.device(), parts, partCount) || !out.commit()) {
+        !TopLevelEodFile::writeParts(out.device(), parts, stored, partCount) || !out.commit()) {
         qCWarning(lcEo) << out.errorString();
         return fail(QString::fromLatin1(kExportCannotWrite).arg(file));
     }

@@ -27,20 +27,20 @@ QByteArray headerBytes()
            counted(kHeader.name) + le32(0);
 }
 
-// Parts as the database gives them: `missingOnSecondFetch` names parts that are gone by the time
-// they are fetched again to be written.
+// Parts as the database gives them: `missing` names parts that were counted but are gone by the
+// time they are fetched to be written.
 struct Parts
 {
     std::vector<QByteArray> stored;
-    std::set<std::uint32_t> missingOnSecondFetch;
+    std::set<std::uint32_t> missing;
     std::map<std::uint32_t, int> fetches;
 
+    std::uint32_t count() const { return std::uint32_t(stored.size()); }
     TopLevelEodFile::PartSource source()
     {
         return [this](std::uint32_t index, std::unique_ptr<QIODevice>& part) {
-            if (index >= stored.size())
-                return false;
-            if (++fetches[index] > 1 && missingOnSecondFetch.count(index))
+            ++fetches[index];
+            if (index >= stored.size() || missing.count(index))
                 return false;
             auto buffer = std::make_unique<QBuffer>();
             buffer->setData(stored[index]);
@@ -100,8 +100,13 @@ TEST_P(TopLevelEodWrite, WritesTheLayoutByteForByte)
     QBuffer file;
     file.open(QIODevice::ReadWrite);
     ASSERT_TRUE(TopLevelEodFile::writeHeader(&file, kHeader));
-    ASSERT_TRUE(TopLevelEodFile::writeParts(&file, parts.source(), c.partCount));
+    ASSERT_TRUE(TopLevelEodFile::writeParts(&file, parts.source(), parts.count(), c.partCount));
     EXPECT_EQ(file.data().toHex(' '), (headerBytes() + c.expectedAfterHeader).toHex(' '));
+    // Each part is fetched once, and none past those written.
+    for (const auto& [index, fetches] : parts.fetches) {
+        EXPECT_EQ(fetches, 1) << index;
+        EXPECT_LT(index, std::min(parts.count(), c.partCount)) << index;
+    }
 
     // What was written always reads back.
     file.seek(0);
@@ -128,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"PartCountBelowStored", {kA, kB, kA}, {}, 2, le32(2) + record(kA) + record(kB) + le32(2)},
         WriteCase{"PartCountZero", {kA}, {}, 0, le32(0) + le32(0)},
         // N counts the records written, not the parts first counted.
-        WriteCase{
-            "PartGoneOnSecondFetch", {kA, kB, kA}, {1}, 3, le32(2) + record(kA) + record(kA) + le32(3)}),
+        WriteCase{"PartGoneWhenFetched", {kA, kB, kA}, {1}, 3, le32(2) + record(kA) + record(kA) + le32(3)}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
 
 TEST(TopLevelEodFile, ACountThatCannotBePutRightOnAPipeFailsTheWrite)
@@ -137,7 +141,7 @@ TEST(TopLevelEodFile, ACountThatCannotBePutRightOnAPipeFailsTheWrite)
     Parts parts{{kA, kA}, {0}, {}};
     test::FailDevice pipe(1 << 20, true);
     pipe.open(QIODevice::WriteOnly);
-    EXPECT_FALSE(TopLevelEodFile::writeParts(&pipe, parts.source(), 2));
+    EXPECT_FALSE(TopLevelEodFile::writeParts(&pipe, parts.source(), parts.count(), 2));
 }
 
 TEST(TopLevelEodFile, AFailingDeviceFailsTheWrite)
@@ -147,7 +151,7 @@ TEST(TopLevelEodFile, AFailingDeviceFailsTheWrite)
         test::FailDevice device(failAfter);
         device.open(QIODevice::WriteOnly);
         EXPECT_FALSE(TopLevelEodFile::writeHeader(&device, kHeader) &&
-                     TopLevelEodFile::writeParts(&device, parts.source(), 2))
+                     TopLevelEodFile::writeParts(&device, parts.source(), parts.count(), 2))
             << failAfter;
     }
 }

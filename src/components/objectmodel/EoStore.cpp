@@ -595,6 +595,14 @@ XoResult EoStore::topLevelParts(std::int64_t topLevelRowId, std::vector<QByteArr
         [&parts](const QSqlQuery& query) { parts.push_back(query.value(0).toByteArray()); });
 }
 
+XoResult EoStore::topLevelPartCount(std::int64_t topLevelRowId, std::uint32_t& count)
+{
+    count = 0;
+    return select(QStringLiteral("SELECT count(*) FROM eo_top_level_part WHERE top_level_id = ?"),
+                  {rowIdValue(topLevelRowId)},
+                  [&count](const QSqlQuery& query) { count = std::uint32_t(query.value(0).toLongLong()); });
+}
+
 XoResult EoStore::setPartCount(std::int64_t topLevelRowId, std::uint32_t partCount)
 {
     return exec(QStringLiteral("UPDATE eo_top_level SET part_count = ? WHERE id = ?"),

@@ -81,6 +81,8 @@ public:
     XoResult insertTopLevel(EoTopLevelRow& topLevel, const std::vector<QByteArray>& parts);
     XoResult topLevelPart(std::int64_t topLevelRowId, std::uint32_t index, std::optional<QByteArray>& part);
     XoResult topLevelParts(std::int64_t topLevelRowId, std::vector<QByteArray>& parts);
+    // How many parts are stored (they run from index 0 without a gap).
+    XoResult topLevelPartCount(std::int64_t topLevelRowId, std::uint32_t& count);
     XoResult setPartCount(std::int64_t topLevelRowId, std::uint32_t partCount);
 
     XoResult isDenied(const QString& user, const QString& className, const QString& objectName, int mode,

@@ -129,6 +129,18 @@ XoResult XoDatabase::GetTopLevelPart(std::uint32_t index, QByteArray& part)
     return XoOk;
 }
 
+XoResult XoDatabase::StoredPartCount(std::uint32_t& count)
+{
+    if (!m_selectedTopLevel)
+        return fail(XoWrongState, QStringLiteral("No TopLevel was chosen with SetTopLevel"));
+    EoStore* store = nullptr;
+    if (const XoResult result = currentStore(store); xoFailed(result))
+        return result;
+    if (xoFailed(store->topLevelPartCount(*m_selectedTopLevel, count)))
+        return fail(XoFailed, store->lastError());
+    return XoOk;
+}
+
 XoResult XoDatabase::SetTopLevel(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
                                  const QString& name, std::int32_t mode, std::int32_t waitMs)
 {

@@ -54,6 +54,9 @@ public:
 
     // Part `index` of the TopLevel chosen by SetTopLevel; XoNotFound past the last stored part.
     XoResult GetTopLevelPart(std::uint32_t index, QByteArray& part);
+    // How many parts of the TopLevel chosen by SetTopLevel are stored: GetTopLevelPart gives
+    // indexes 0 to count - 1.
+    XoResult StoredPartCount(std::uint32_t& count);
 
     // mode SetTopLevelOpen: chooses an existing TopLevel for GetTopLevelPart (textA is not part
     // of a TopLevel's identity and is not compared). mode SetTopLevelCreate: checks that the
