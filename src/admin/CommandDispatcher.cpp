@@ -31,24 +31,25 @@ QString CommandDispatcher::overview() const
     return text + QStringLiteral("\n\"%1 ACTION --help\" describes an action.\n").arg(m_command);
 }
 
-int CommandDispatcher::run(const QStringList& args) const
+int CommandDispatcher::run(const platform::Machine& machine, const QStringList& args) const
 {
     const QString name = args.value(0);
     for (const AdminAction& action : m_actions) {
         if (name == action.name)
-            return runAction(action, args.mid(1));
+            return runAction(action, machine, args.mid(1));
     }
     return answerUnknown(m_command, QStringLiteral("action"), name, overview());
 }
 
-int CommandDispatcher::runAction(const AdminAction& action, const QStringList& args) const
+int CommandDispatcher::runAction(const AdminAction& action, const platform::Machine& machine,
+                                 const QStringList& args) const
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(action.description);
     const QCommandLineOption help = helpOption();
     parser.addOption(help);
     action.declare(parser);
-    const ActionInvocation invocation(m_command + u' ' + action.name, parser);
+    const ActionInvocation invocation(m_command + u' ' + action.name, parser, machine);
     if (!parser.parse(QStringList{QCoreApplication::arguments().constFirst()} + args))
         return invocation.usageError(parser.errorText());
     if (parser.isSet(help)) {

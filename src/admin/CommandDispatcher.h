@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Machine.h"
+
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
@@ -10,18 +12,19 @@
 
 namespace qel::admin {
 
-// One parsed action of a command, handed to the action's run function.
+// One parsed action of a command, handed to the action's run function with the machine it works on.
 class ActionInvocation
 {
 public:
-    ActionInvocation(QString command, const QCommandLineParser& parser)
-        : m_command(std::move(command)), m_parser(parser)
+    ActionInvocation(QString command, const QCommandLineParser& parser, const platform::Machine& machine)
+        : m_command(std::move(command)), m_parser(parser), m_machine(machine)
     {
     }
 
     // "qeladmin eo create": for messages.
     const QString& command() const { return m_command; }
     const QCommandLineParser& parser() const { return m_parser; }
+    const platform::Machine& machine() const { return m_machine; }
     QString value(const QString& option) const { return m_parser.value(option); }
     bool isSet(const QString& option) const { return m_parser.isSet(option); }
     QStringList positional() const { return m_parser.positionalArguments(); }
@@ -34,6 +37,7 @@ public:
 private:
     QString m_command;
     const QCommandLineParser& m_parser;
+    const platform::Machine& m_machine;
 };
 
 // An action of a command ("create" of "qeladmin eo"): its help, the options and arguments it
@@ -70,11 +74,11 @@ public:
     // args start after the command's own name. Unknown or missing actions, options the parser
     // refuses and positional arguments the action does not take are usage errors (exit 2) with the
     // help; help asked for exits 0.
-    int run(const QStringList& args) const;
+    int run(const platform::Machine& machine, const QStringList& args) const;
     QString overview() const;
 
 private:
-    int runAction(const AdminAction& action, const QStringList& args) const;
+    int runAction(const AdminAction& action, const platform::Machine& machine, const QStringList& args) const;
 
     QString m_command;
     QString m_summary;

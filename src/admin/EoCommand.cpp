@@ -6,7 +6,6 @@
 #include "components/objectmodel/EoLocation.h"
 #include "components/objectmodel/XoManager.h"
 #include "platform/Machine.h"
-#include "platform/QelHome.h"
 #include "platform/StatusSink.h"
 
 #include <QFile>
@@ -200,14 +199,14 @@ int run(const Action& action, const ActionInvocation& parsed)
     }
 
     StderrSink sink(parsed.command() + QStringLiteral(": "));
-    objectmodel::EoAdmin admin(platform::Machine::at(platform::qelHome()), sink);
+    objectmodel::EoAdmin admin(parsed.machine(), sink);
     return action.run(Request{parsed, admin, provider, parsed.value(kServerOption),
                               hasDatabase ? parsed.value(kDatabaseOption) : QString()});
 }
 
 } // namespace
 
-int runEoCommand(const QStringList& args)
+int runEoCommand(const platform::Machine& machine, const QStringList& args)
 {
     const CommandDispatcher command(
         QStringLiteral("qeladmin eo"),
@@ -215,7 +214,7 @@ int runEoCommand(const QStringList& args)
                        "Administers EO databases: SQLite files of QEL_HOME or of a folder, or PostgreSQL "
                        "databases. Without --database the machine's current EO database is meant."),
         actionsOf(kActions, declare, run));
-    return command.run(args);
+    return command.run(machine, args);
 }
 
 } // namespace qel::admin

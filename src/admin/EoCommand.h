@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Machine.h"
+
 #include <QStringList>
 
 namespace qel::admin {
 
 // `qeladmin eo ...`: args start after "eo". Returns the exit status (0 ok, 1 failed, 2 usage).
-int runEoCommand(const QStringList& args);
+int runEoCommand(const platform::Machine& machine, const QStringList& args);
 
 } // namespace qel::admin

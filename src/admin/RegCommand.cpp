@@ -354,7 +354,7 @@ int run(const Action& action, const ActionInvocation& parsed)
     if (action.writes && (!parsed.isSet(kTypeOption) || !parsed.isSet(kDataOption)))
         return invocation.usageError(QStringLiteral("--type and --data are required"));
 
-    const platform::Registry registry = platform::Registry::machine();
+    const platform::Registry& registry = parsed.machine().registry;
     Request request{invocation, registry, *key, positional.constFirst(), positional.mid(1), regView, {}, {}};
     if (action.writes) {
         request.type = parsed.value(kTypeOption);
@@ -365,7 +365,7 @@ int run(const Action& action, const ActionInvocation& parsed)
 
 } // namespace
 
-int runRegCommand(const QStringList& args)
+int runRegCommand(const platform::Machine& machine, const QStringList& args)
 {
     const CommandDispatcher command(
         QStringLiteral("qeladmin reg"),
@@ -373,7 +373,7 @@ int runRegCommand(const QStringList& args)
                        "Reads and writes the registry store of QEL_HOME. KEY begins "
                        "with HKLM\\ or HKCR\\."),
         actionsOf(kActions, declare, run));
-    return command.run(args);
+    return command.run(machine, args);
 }
 
 } // namespace qel::admin

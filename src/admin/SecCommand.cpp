@@ -7,7 +7,6 @@
 #include "components/security/SecuritySettings.h"
 #include "platform/Machine.h"
 #include "platform/ProgressSink.h"
-#include "platform/QelHome.h"
 #include "platform/Registry.h"
 #include "platform/SqlConnection.h"
 #include "platform/StatusSink.h"
@@ -42,7 +41,7 @@ public:
 
 int runInit(const ActionInvocation& run)
 {
-    securitydb::DevOvDataSource component(platform::Machine::at(platform::qelHome()));
+    securitydb::DevOvDataSource component(run.machine());
     platform::SqlConnection connection(QStringLiteral("security"));
     QString error;
     if (!component.open(connection, error, securitydb::DevOvDataSource::Missing::Create))
@@ -68,7 +67,7 @@ int runUse(const ActionInvocation& run)
     settings.dataSource = run.value(kDataSourceOption);
     settings.kind = run.value(kKindOption);
     QString error;
-    if (!SecuritySettings::write(platform::Registry::machine(), settings, error))
+    if (!SecuritySettings::write(run.machine().registry, settings, error))
         return run.failure(error);
     return kExitOk;
 }
@@ -102,7 +101,7 @@ void addFileOptions(QCommandLineParser& parser)
 int runExport(const ActionInvocation& run)
 {
     const auto request = chosenFiles<security::ExportRequest>(run);
-    security::SecurityConnector connector(platform::Machine::at(platform::qelHome()));
+    security::SecurityConnector connector(run.machine());
     StderrSink status;
     platform::NoProgress progress;
     return security::SecurityExport(connector, status, progress).run(request) ? kExitOk : kExitFailed;
@@ -112,9 +111,8 @@ int runImport(const ActionInvocation& run)
 {
     auto request = chosenFiles<security::ImportRequest>(run);
     request.singleTransaction = run.isSet(kSingleTransactionOption);
-    const platform::Machine machine = platform::Machine::at(platform::qelHome());
-    security::SecurityConnector connector(machine);
-    const security::RefreshRequest refresh(machine.registry);
+    security::SecurityConnector connector(run.machine());
+    const security::RefreshRequest refresh(run.machine().registry);
     StderrSink status;
     platform::NoProgress progress;
     return security::SecurityImport(connector, status, progress, refresh).run(request) ? kExitOk
@@ -123,7 +121,7 @@ int runImport(const ActionInvocation& run)
 
 } // namespace
 
-int runSecCommand(const QStringList& args)
+int runSecCommand(const platform::Machine& machine, const QStringList& args)
 {
     std::vector<AdminAction> actions{
         {QStringLiteral("init"),
@@ -177,7 +175,7 @@ int runSecCommand(const QStringList& args)
         QStringLiteral("Usage: qeladmin sec ACTION [ARGUMENTS]\nAdministers the security database of the "
                        "data source \"devov\"."),
         std::move(actions));
-    return dispatcher.run(args);
+    return dispatcher.run(machine, args);
 }
 
 } // namespace qel::admin

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "platform/Machine.h"
+
 #include <QStringList>
 
 namespace qel::admin {
 
 // `qeladmin sec ...`: args start after "sec". Returns the exit status (0 ok, 1 failed, 2 usage).
-int runSecCommand(const QStringList& args);
+int runSecCommand(const platform::Machine& machine, const QStringList& args);
 
 } // namespace qel::admin

@@ -2,6 +2,8 @@
 #include "admin/EoCommand.h"
 #include "admin/RegCommand.h"
 #include "admin/SecCommand.h"
+#include "platform/Machine.h"
+#include "platform/QelHome.h"
 #include "platform/QtMessageRouting.h"
 
 #include <QCoreApplication>
@@ -16,13 +18,14 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
+    const qel::platform::Machine machine = qel::platform::Machine::at(qel::platform::qelHome());
     // Everything after the command is the command's own.
     if (command == QLatin1String("eo"))
-        return qel::admin::runEoCommand(arguments.mid(2));
+        return qel::admin::runEoCommand(machine, arguments.mid(2));
     if (command == QLatin1String("reg"))
-        return qel::admin::runRegCommand(arguments.mid(2));
+        return qel::admin::runRegCommand(machine, arguments.mid(2));
     if (command == QLatin1String("sec"))
-        return qel::admin::runSecCommand(arguments.mid(2));
+        return qel::admin::runSecCommand(machine, arguments.mid(2));
     return qel::admin::answerUnknown(
         QStringLiteral("qeladmin"), QStringLiteral("command"), command,
         QStringLiteral("Usage: qeladmin COMMAND [ARGUMENTS]\n"

@@ -1,8 +1,5 @@
 #include "platform/Registry.h"
 
-#include "platform/QelHome.h"
-
-#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -14,7 +11,6 @@
 namespace qel::platform {
 
 namespace {
-constexpr char kStoreFileName[] = "registry.db";
 
 bool effectiveUserMayWrite(const QString& path)
 {
@@ -23,11 +19,6 @@ bool effectiveUserMayWrite(const QString& path)
 } // namespace
 
 Registry::Registry(QString storeFile) : m_storeFile(std::move(storeFile)) {}
-
-Registry Registry::machine()
-{
-    return Registry(QDir(qelHome()).filePath(QString::fromLatin1(kStoreFileName)));
-}
 
 QString Registry::unreachableReason() const
 {

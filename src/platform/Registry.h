@@ -15,9 +15,6 @@ class Registry
 public:
     explicit Registry(QString storeFile);
 
-    // $QEL_HOME/registry.db
-    static Registry machine();
-
     const QString& storeFile() const { return m_storeFile; }
 
     // Whether the effective user may change the store: write permission on the file or, before

@@ -64,11 +64,11 @@ TEST_F(EoCommandTest, UseSetsTheRegistryValuesOfTheCurrentDatabase)
         qeladmin({"use", "--database", "other", "--server", "/srv/eo", "--provider", "PostgreSQL"}).exitCode,
         0);
     qel::platform::RegistryKey key;
-    ASSERT_EQ(qel::platform::RegistryKey::open(
-                  qel::platform::Registry::machine(), qel::platform::RegRoot::LocalMachine,
-                  "SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod", qel::platform::RegAccess::Read,
-                  qel::platform::RegView::Native, key),
-              qel::platform::RegStatus::Ok);
+    ASSERT_EQ(
+        qel::platform::RegistryKey::open(m_home.machine().registry, qel::platform::RegRoot::LocalMachine,
+                                         "SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod",
+                                         qel::platform::RegAccess::Read, qel::platform::RegView::Native, key),
+        qel::platform::RegStatus::Ok);
     QString provider, server, database;
     key.queryString("PROVIDER", &provider);
     key.queryString("DATASOURCE", &server);

@@ -56,7 +56,7 @@ protected:
     }
 
     qel::test::TempQelHome m_home;
-    Registry m_registry = Registry::machine();
+    Registry m_registry = m_home.machine().registry;
 };
 
 struct SetCase

@@ -76,8 +76,7 @@ protected:
     void setCurrentDatabase(const QString& database, const QString& server)
     {
         platform::RegistryKey key;
-        ASSERT_EQ(platform::RegistryKey::create(platform::Registry::machine(),
-                                                platform::RegRoot::LocalMachine,
+        ASSERT_EQ(platform::RegistryKey::create(m_home.machine().registry, platform::RegRoot::LocalMachine,
                                                 QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\RovaroroduZeravod"),
                                                 platform::RegAccess::All, platform::RegView::Native, key),
                   platform::RegStatus::Ok);
@@ -174,7 +173,7 @@ TEST_F(Startup, GenerateForAnUnknownLibraryWritesAndRegistersNothing)
     EXPECT_EQ(m_ui.messages, QStringList{QStringLiteral("Cannot Open the Library")});
     EXPECT_FALSE(QFile::exists(eol));
     platform::RegistryKey typelib;
-    EXPECT_EQ(platform::RegistryKey::open(platform::Registry::machine(), platform::RegRoot::ClassesRoot,
+    EXPECT_EQ(platform::RegistryKey::open(m_home.machine().registry, platform::RegRoot::ClassesRoot,
                                           QStringLiteral("Typelib\\{00000000-0000-0000-0000-000000000000}"),
                                           platform::RegAccess::Read, platform::RegView::Native, typelib),
               platform::RegStatus::NotFound);

@@ -38,7 +38,7 @@ protected:
     }
 
     qel::test::TempQelHome m_home;
-    Registry m_registry = Registry::machine();
+    Registry m_registry = m_home.machine().registry;
 };
 
 TEST_F(RegistryKeyTest, MissingStoreReadsAsNewAndIsNotCreatedByReading)

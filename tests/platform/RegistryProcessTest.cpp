@@ -49,7 +49,7 @@ Outcome runAsNobody(const QStringList& helperArgs)
 TEST(RegistryProcesses, TwoWritersAtOnceLoseNothing)
 {
     const qel::test::TempQelHome home;
-    const Registry registry = Registry::machine();
+    const Registry registry = home.machine().registry;
     constexpr int kEach = 150;
     QProcess first;
     QProcess second;
@@ -85,7 +85,7 @@ TEST(RegistryProcesses, FirstWritersRacingForAMissingStoreAllGetIn)
     constexpr int kWriters = 8;
     for (int round = 0; round < kRounds; ++round) {
         const qel::test::TempQelHome home;
-        const Registry registry = Registry::machine();
+        const Registry registry = home.machine().registry;
         std::array<QProcess, kWriters> writers;
         for (int i = 0; i < kWriters; ++i)
             writers[i].start(QStringLiteral(REGISTRY_HELPER),
@@ -122,7 +122,7 @@ protected:
     }
 
     qel::test::TempQelHome m_home;
-    Registry m_registry = Registry::machine();
+    Registry m_registry = m_home.machine().registry;
 };
 
 TEST_F(RegistryUnprivileged, MayReadButNotWriteAStoreItCannotWrite)

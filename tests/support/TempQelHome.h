@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Machine.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -16,6 +18,8 @@ public:
     TempQelHome& operator=(const TempQelHome&) = delete;
 
     QString path() const { return m_dir.path(); }
+    // The machine state kept in the folder, as start-up builds it from QEL_HOME.
+    platform::Machine machine() const { return platform::Machine::at(path()); }
     QString filePath(const QString& name) const { return m_dir.filePath(name); }
     // Writes `bytes` to the file `name` in the folder and gives its path; a file that cannot be
     // opened fails the test.

@@ -59,7 +59,7 @@ TEST(RegistrationProcesses, TenConcurrentRegistrationsOfOneLibraryAllSurvive)
 {
     constexpr int kRuns = 10;
     const test::TempQelHome home;
-    const platform::Registry registry = platform::Registry::machine();
+    const platform::Registry registry = home.machine().registry;
     std::array<QProcess, kRuns> runs;
     QSet<QString> files;
     for (int i = 0; i < kRuns; ++i) {
@@ -86,7 +86,7 @@ TEST(RegistrationProcesses, ARegistrationKilledPartWayLeavesNoHalfWrittenVersion
 {
     constexpr int kKills = 12;
     const test::TempQelHome home;
-    const platform::Registry registry = platform::Registry::machine();
+    const platform::Registry registry = home.machine().registry;
     // The first registration makes the store, so that every kill falls among registrations.
     ASSERT_TRUE(typelib::RegisterEolTypeLib(registry, *platform::guidFromText(kGuidText),
                                             home.filePath(QStringLiteral("first.eol"))));

@@ -50,7 +50,7 @@ TEST(DevOvDataSourceTest, CreateMakesTheDefaultFileAndReportsSQLite)
 TEST(DevOvDataSourceTest, SettingsThatNameNoProviderFail)
 {
     test::TempQelHome home;
-    platform::Registry registry = platform::Registry::machine();
+    platform::Registry registry = home.machine().registry;
     platform::RegistryKey key;
     ASSERT_EQ(platform::RegistryKey::create(registry, platform::RegRoot::LocalMachine,
                                             QStringLiteral("SOFTWARE\\Tarnwick\\QEL\\Security\\devov"),
@@ -66,7 +66,7 @@ TEST(DevOvDataSourceTest, SettingsThatNameNoProviderFail)
 TEST(DevOvDataSourceTest, SettingsRoundTripAndAnEmptyKindIsRemoved)
 {
     test::TempQelHome home;
-    const platform::Registry registry = platform::Registry::machine();
+    const platform::Registry registry = home.machine().registry;
     SecuritySettings written;
     written.provider = SecuritySettings::Provider::Odbc;
     written.dataSource = QStringLiteral("DSN=security;UID=qel");
