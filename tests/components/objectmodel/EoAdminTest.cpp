@@ -1,3 +1,4 @@
+#include "EoProviderDatabase.h"
 #include "EoTestDatabase.h"
 #include "components/objectmodel/XoManager.h"
 #include "platform/Guid.h"
@@ -16,11 +17,14 @@ QJsonObject json(const QByteArray& text)
     return QJsonDocument::fromJson(text).object();
 }
 
-class EoAdminTest : public EoTestDatabase
+// The administration on each provider, over the fixture's model as the current database.
+class EoAdminTest : public EoProviderDatabase
 {
+protected:
+    EoAdminTest() : EoProviderDatabase(EoTestDatabase::kContent) {}
 };
 
-TEST_F(EoAdminTest, DumpListsEverythingInItsOrderWithAbsentTextsAsNull)
+TEST_P(EoAdminTest, DumpListsEverythingInItsOrderWithAbsentTextsAsNull)
 {
     const QJsonObject expected = json(R"({"libraries":[
       {"name":"aux","guid":"*","textA":null,"textB":null,"number":0,"types":[],"topLevels":[]},
@@ -39,15 +43,48 @@ TEST_F(EoAdminTest, DumpListsEverythingInItsOrderWithAbsentTextsAsNull)
     EXPECT_EQ(dumped, expected) << dump().toStdString();
 }
 
-TEST_F(EoAdminTest, ADumpLoadsIntoAnEmptyDatabaseAsItWas)
+TEST_P(EoAdminTest, ADumpLoadsIntoAnEmptyDatabaseAsItWas)
 {
     load(R"({"libraries":[{"name":"Zeta","types":[{"name":"T","id":4}],
         "topLevels":[{"type":"T","name":"b"},{"type":"T","name":"A","parts":["AA=="],"partCount":9}]}]})");
-    createDatabase(QStringLiteral("copy"));
+    const QString copy = createDatabase(QStringLiteral("copy"));
     const QByteArray original = dump();
-    load(original, QStringLiteral("copy"));
-    EXPECT_EQ(dump(QStringLiteral("copy")), original);
+    load(original, copy);
+    EXPECT_EQ(dump(copy), original);
 }
+
+TEST_P(EoAdminTest, ALoadThatMeetsTheDatabaseNamesTheProblemAndStoresNothing)
+{
+    const struct
+    {
+        const char* json;
+        const char* messagePart;
+    } cases[] = {
+        {R"({"libraries":[{"name":"New"},{"name":"PLANT-UNITS"}]})", "named \"Plant-Units\" exists already"},
+        {R"({"libraries":[{"name":"New","guid":"{1a2b3c4d-0000-4000-8000-00000000000a}"}]})", "has the GUID"},
+    };
+    const QByteArray before = dump();
+    for (const auto& c : cases) {
+        EXPECT_FALSE(admin().load(QString(), QString(), c.json)) << c.json;
+        EXPECT_TRUE(m_sink.last().contains(QLatin1String(c.messagePart))) << m_sink.last().toStdString();
+    }
+    EXPECT_EQ(dump(), before);
+}
+
+TEST_P(EoAdminTest, CreateRefusesAnExistingDatabaseAndAnUnsafeName)
+{
+    EXPECT_FALSE(admin().create(QString(), database(), providerName()));
+    EXPECT_TRUE(m_sink.last().contains(QLatin1String("exists already"))) << m_sink.last().toStdString();
+    EXPECT_FALSE(admin().create(QString(), QStringLiteral("../escape"), providerName()));
+    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("escape.eodb"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(Providers, EoAdminTest, kProviders, providerCaseName);
+
+// What a load refuses before it reaches a database, and what needs no database at all.
+class EoAdminLocalTest : public EoTestDatabase
+{
+};
 
 struct RefusedLoad
 {
@@ -56,7 +93,7 @@ struct RefusedLoad
     const char* messagePart;
 };
 
-class EoAdminRefusedLoad : public EoAdminTest, public ::testing::WithParamInterface<RefusedLoad>
+class EoAdminRefusedLoad : public EoAdminLocalTest, public ::testing::WithParamInterface<RefusedLoad>
 {
 };
 
@@ -93,11 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
                     R"({"libraries":[{"name":"N","guid":"{00000000-0000-0000-0000-0000000000F1}"},
                                      {"name":"M","guid":"{00000000-0000-0000-0000-0000000000f1}"}]})",
                     "GUID {00000000-0000-0000-0000-0000000000F1} is used twice"},
-        RefusedLoad{"NameInDatabase", R"({"libraries":[{"name":"New"},{"name":"PLANT-UNITS"}]})",
-                    "named \"Plant-Units\" exists already"},
-        RefusedLoad{"GuidInDatabase",
-                    R"({"libraries":[{"name":"New","guid":"{1a2b3c4d-0000-4000-8000-00000000000a}"}]})",
-                    "has the GUID"},
         RefusedLoad{"TypeIdTwice",
                     R"({"libraries":[{"name":"N","types":[{"name":"A","id":1},{"name":"B","id":1}]}]})",
                     "libraries[0].types[1]: the id 1 is used twice"},
@@ -127,18 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "topLevels[0].parts[0]: not valid base64"}),
     [](const ::testing::TestParamInfo<RefusedLoad>& info) { return info.param.name; });
 
-TEST_F(EoAdminTest, CreateRefusesAnExistingDatabaseAndAnUnsafeName)
+TEST_F(EoAdminLocalTest, CreateRefusesAMissingServerFolder)
 {
-    EXPECT_FALSE(admin().create(QString(), QStringLiteral("PLANT").toLower()));
-    EXPECT_TRUE(m_sink.last().contains(QLatin1String("exists already"))) << m_sink.last().toStdString();
-    EXPECT_FALSE(admin().create(QString(), QStringLiteral("../escape")));
-    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("escape.eodb"))));
     // A server folder is the administrator's to make.
     EXPECT_FALSE(admin().create(m_home.filePath(QStringLiteral("no-such-folder")), QStringLiteral("x")));
     EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("no-such-folder"))));
 }
 
-TEST_F(EoAdminTest, UseSetsTheCurrentDatabaseInTheRegistry)
+TEST_F(EoAdminLocalTest, UseSetsTheCurrentDatabaseInTheRegistry)
 {
     ASSERT_TRUE(
         admin().use(QStringLiteral("postgresql"), QStringLiteral("db-host:5433"), QStringLiteral("plant2")));

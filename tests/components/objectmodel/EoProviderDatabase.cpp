@@ -3,6 +3,7 @@
 #include "platform/SqlConnection.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <atomic>
 
@@ -54,10 +55,10 @@ void EoProviderDatabase::TearDown()
     }
 }
 
-QString EoProviderDatabase::createDatabase(const QString& suffix)
+QString EoProviderDatabase::createDatabase(const QString& suffix, const QString& server)
 {
     const QString name = databaseNamed(suffix);
-    EXPECT_TRUE(admin().create(QString(), name, providerName())) << m_sink.last().toStdString();
+    EXPECT_TRUE(admin().create(server, name, providerName())) << m_sink.last().toStdString();
     m_created << name;
     return name;
 }
@@ -67,15 +68,24 @@ QString EoProviderDatabase::databaseNamed(const QString& suffix) const
     return m_database + QLatin1Char('_') + suffix;
 }
 
-void EoProviderDatabase::load(const QByteArray& json, const QString& database)
+QString EoProviderDatabase::namedServer()
 {
-    ASSERT_TRUE(admin().load(QString(), database, json)) << m_sink.last().toStdString();
+    if (GetParam() == EoLocation::Provider::PostgreSQL)
+        return qEnvironmentVariable("PGHOST") + u':' + qEnvironmentVariable("PGPORT");
+    const QString folder = m_home.filePath(QStringLiteral("server"));
+    EXPECT_TRUE(QDir().mkpath(folder));
+    return folder;
 }
 
-QByteArray EoProviderDatabase::dump(const QString& database)
+void EoProviderDatabase::load(const QByteArray& json, const QString& database, const QString& server)
+{
+    ASSERT_TRUE(admin().load(server, database, json)) << m_sink.last().toStdString();
+}
+
+QByteArray EoProviderDatabase::dump(const QString& database, const QString& server)
 {
     QByteArray json;
-    EXPECT_TRUE(admin().dump(QString(), database, json)) << m_sink.last().toStdString();
+    EXPECT_TRUE(admin().dump(server, database, json)) << m_sink.last().toStdString();
     return json;
 }
 

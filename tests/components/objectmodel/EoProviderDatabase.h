@@ -22,13 +22,17 @@ protected:
     EoAdmin admin() { return EoAdmin(m_machine, m_sink); }
     QString providerName() const { return EoLocation::providerName(GetParam()); }
     const QString& database() const { return m_database; }
-    // A further database of the test's provider, named after the test's own and dropped with it.
-    QString createDatabase(const QString& suffix);
+    // A further database of the test's provider, named after the test's own and dropped with it, on
+    // the server named (empty: the local one).
+    QString createDatabase(const QString& suffix, const QString& server = QString());
     // The name such a database has, created or not (a missing database is named so too).
     QString databaseNamed(const QString& suffix) const;
-    // Into and out of the test's database, or the one named.
-    void load(const QByteArray& json, const QString& database = QString());
-    QByteArray dump(const QString& database = QString());
+    // The local server under a name that is none of the local aliases: a folder of this machine for
+    // SQLite, the test server's host:port for PostgreSQL.
+    QString namedServer();
+    // Into and out of the test's database, or the one named (on the server named).
+    void load(const QByteArray& json, const QString& database = QString(), const QString& server = QString());
+    QByteArray dump(const QString& database = QString(), const QString& server = QString());
     // Runs statements on a database of the test's provider directly, to plant a fault in it.
     void execIn(const QString& database, const QStringList& statements);
     // What the same JSON dumps as from a SQLite database: the reference for every provider.

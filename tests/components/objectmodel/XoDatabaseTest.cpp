@@ -1,11 +1,9 @@
 #include "components/objectmodel/XoDatabase.h"
 #include "ByteBuilder.h"
+#include "EoProviderDatabase.h"
 #include "EoTestDatabase.h"
 #include "SqlitePageDamage.h"
 #include "components/objectmodel/LibraryStream.h"
-
-#include <QDir>
-#include <QFile>
 
 namespace qel::objectmodel::test {
 namespace {
@@ -15,14 +13,18 @@ using qel::test::ByteBuilder;
 const QString kGuidText = QString::fromLatin1(EoTestDatabase::kPlantUnitsGuid);
 constexpr std::int32_t kPump = 1;
 
-class XoDatabaseTest : public EoTestDatabase
+// The database object on each provider, over the fixture's model.
+class XoDatabaseTest : public EoProviderDatabase
 {
 protected:
-    // A database object on `database`, failing the test when it cannot be set up.
-    XoDatabase open(const QString& database = QString::fromLatin1(kDatabase))
+    XoDatabaseTest() : EoProviderDatabase(EoTestDatabase::kContent) {}
+    // A database object on `database` (empty: the current one), failing the test when it cannot be
+    // set up.
+    XoDatabase open(const QString& database = QString())
     {
         XoDatabase eo(m_machine);
-        EXPECT_EQ(eo.SetDBParams(QString(), database, 0), XoOk) << eo.lastError().toStdString();
+        EXPECT_EQ(eo.SetDBParams(QString(), database.isEmpty() ? this->database() : database, 0), XoOk)
+            << eo.lastError().toStdString();
         return eo;
     }
 
@@ -46,35 +48,36 @@ protected:
     }
 };
 
-TEST_F(XoDatabaseTest, SetDBParamsRefusesWhatItCannotOpenAndCreatesNothing)
+// SetDBParams refuses the database with `result`, and nothing may then be done on the object.
+void expectRefused(const platform::Machine& machine, const QString& database, XoResult result)
 {
-    QFile notEo(m_home.filePath(QStringLiteral("eo/notes.eodb")));
-    ASSERT_TRUE(notEo.open(QIODevice::WriteOnly));
-    notEo.write("plain text, not a database");
-    notEo.close();
+    XoDatabase eo(machine);
+    EXPECT_EQ(eo.SetDBParams(QString(), database, 0), result) << database.toStdString();
+    EXPECT_FALSE(eo.lastError().isEmpty());
+    QString guid, name = QStringLiteral("aux"), textA, textB;
+    std::uint32_t number = 0;
+    QByteArray data;
+    EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoWrongState);
+}
 
+TEST_P(XoDatabaseTest, SetDBParamsRefusesWhatItCannotOpenAndCreatesNothing)
+{
+    const QString missing = databaseNamed(QStringLiteral("missing"));
     const struct
     {
         QString database;
         XoResult result;
-    } cases[] = {{QStringLiteral("missing"), XoNoDatabase},
-                 {QStringLiteral("notes"), XoNoDatabase},
-                 {QStringLiteral("../plant"), XoInvalidArgument},
+    } cases[] = {{missing, XoNoDatabase},
+                 {QStringLiteral("../") + database(), XoInvalidArgument},
                  {QString(), XoInvalidArgument}};
-    for (const auto& c : cases) {
-        XoDatabase eo(m_machine);
-        EXPECT_EQ(eo.SetDBParams(QString(), c.database, 0), c.result) << c.database.toStdString();
-        EXPECT_FALSE(eo.lastError().isEmpty());
-        // Nothing may be done on a database that was refused.
-        QString guid, name = QStringLiteral("aux"), textA, textB;
-        std::uint32_t number = 0;
-        QByteArray data;
-        EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoWrongState);
-    }
-    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("eo/missing.eodb"))));
+    for (const auto& c : cases)
+        expectRefused(m_machine, c.database, c.result);
+    QStringList names;
+    ASSERT_TRUE(admin().list(providerName(), QString(), names)) << m_sink.last().toStdString();
+    EXPECT_FALSE(names.contains(missing));
 }
 
-TEST_F(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
+TEST_P(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
 {
     XoDatabase eo = open();
     QString guid, textA, textB;
@@ -102,11 +105,10 @@ TEST_F(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
     EXPECT_EQ(eo.ReadLibrary(guid, missing, textA, textB, number, data), XoNotFound);
 }
 
-TEST_F(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
+TEST_P(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
 {
-    createDatabase(QStringLiteral("copy"));
     XoDatabase source = open();
-    XoDatabase target = open(QStringLiteral("copy"));
+    XoDatabase target = open(createDatabase(QStringLiteral("copy")));
     for (const QString& library : {QStringLiteral("Plant-Units"), QStringLiteral("aux")}) {
         QString guid, textA, textB, name = library;
         std::uint32_t number = 0;
@@ -129,7 +131,7 @@ TEST_F(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
     }
 }
 
-TEST_F(XoDatabaseTest, WriteLibraryRefusesAndChangesNothing)
+TEST_P(XoDatabaseTest, WriteLibraryRefusesAndChangesNothing)
 {
     const QByteArray empty = LibraryStream::write({});
     const QByteArray valid =
@@ -162,7 +164,7 @@ TEST_F(XoDatabaseTest, WriteLibraryRefusesAndChangesNothing)
     EXPECT_EQ(dump(), before);
 }
 
-TEST_F(XoDatabaseTest, ATopLevelIsCreatedByItsImportCallsAndReadBackPartByPart)
+TEST_P(XoDatabaseTest, ATopLevelIsCreatedByItsImportCallsAndReadBackPartByPart)
 {
     XoDatabase eo = open();
     const std::vector<QByteArray> parts{QByteArray("first"), QByteArray(""), QByteArray("\x00\xFF", 2)};
@@ -200,14 +202,14 @@ TEST_F(XoDatabaseTest, ATopLevelIsCreatedByItsImportCallsAndReadBackPartByPart)
     TopLevelRecord record;
     std::vector<QString> names;
     while (list.Next(record) == XoOk) {
-        EXPECT_EQ(record.libraryGuidText, kPlantUnitsGuid);
+        EXPECT_EQ(record.libraryGuidText, kGuidText);
         EXPECT_EQ(record.typeId, kPump);
         names.push_back(record.name);
     }
     EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Line-1"), QStringLiteral("Line-2")}));
 }
 
-TEST_F(XoDatabaseTest, CreatingATopLevelFailsForWhatExistsOrIsMissing)
+TEST_P(XoDatabaseTest, CreatingATopLevelFailsForWhatExistsOrIsMissing)
 {
     const struct
     {
@@ -238,7 +240,7 @@ TEST_F(XoDatabaseTest, CreatingATopLevelFailsForWhatExistsOrIsMissing)
     EXPECT_EQ(dump(), before);
 }
 
-TEST_F(XoDatabaseTest, AMalformedPartStreamStoresNothing)
+TEST_P(XoDatabaseTest, AMalformedPartStreamStoresNothing)
 {
     XoDatabase eo = open();
     const QString name = QStringLiteral("Line-9");
@@ -254,7 +256,7 @@ TEST_F(XoDatabaseTest, AMalformedPartStreamStoresNothing)
     EXPECT_EQ(topLevelCount(eo), 1);
 }
 
-TEST_F(XoDatabaseTest, PartsAreReadOnlyFromAChosenExistingTopLevel)
+TEST_P(XoDatabaseTest, PartsAreReadOnlyFromAChosenExistingTopLevel)
 {
     XoDatabase eo = open();
     QByteArray part;
@@ -272,7 +274,7 @@ TEST_F(XoDatabaseTest, PartsAreReadOnlyFromAChosenExistingTopLevel)
     EXPECT_EQ(eo.GetTopLevelPart(3, part), XoNotFound);
 }
 
-TEST_F(XoDatabaseTest, ExtendingCannotOverflowThePartCountOrReachAMissingTopLevel)
+TEST_P(XoDatabaseTest, ExtendingCannotOverflowThePartCountOrReachAMissingTopLevel)
 {
     XoDatabase eo = open();
     std::uint32_t first = 5;
@@ -282,11 +284,16 @@ TEST_F(XoDatabaseTest, ExtendingCannotOverflowThePartCountOrReachAMissingTopLeve
     EXPECT_EQ(first, 5u);
 }
 
-} // namespace
-} // namespace qel::objectmodel::test
+INSTANTIATE_TEST_SUITE_P(Providers, XoDatabaseTest, kProviders, providerCaseName);
 
-namespace qel::objectmodel::test {
-namespace {
+// A file in the EO folder that is not a database (SQLite only: a server's databases are its own).
+TEST(XoDatabaseFileTest, SetDBParamsRefusesAFileThatIsNoDatabase)
+{
+    qel::test::TempQelHome home;
+    const platform::Machine machine = platform::Machine::at(home.path());
+    home.writeFile(QStringLiteral("eo/notes.eodb"), "plain text, not a database");
+    expectRefused(machine, QStringLiteral("notes"), XoNoDatabase);
+}
 
 // A library of many types whose rows span many pages, one page of which a failing disk has damaged.
 class DamagedDatabaseTest : public EoTestDatabase

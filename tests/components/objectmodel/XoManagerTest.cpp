@@ -1,12 +1,12 @@
 #include "components/objectmodel/XoManager.h"
 #include "ByteBuilder.h"
+#include "EoProviderDatabase.h"
 #include "EoTestDatabase.h"
 #include "components/objectmodel/XoDatabase.h"
 #include "platform/RegistryKey.h"
 
 #include "platform/Guid.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <pwd.h>
@@ -31,30 +31,33 @@ QString effectiveUser()
     return QString::fromLocal8Bit(getpwuid(geteuid())->pw_name);
 }
 
-class XoManagerTest : public EoTestDatabase
+// The machine with a registry that holds no EO settings.
+platform::Machine bareMachine(const platform::Machine& machine, const qel::test::TempQelHome& home)
+{
+    platform::Machine bare = machine;
+    bare.registry = platform::Registry(home.filePath(QStringLiteral("other-registry.db")));
+    return bare;
+}
+
+// An .eol file: signature, GUID and, when given, the counted database and server names.
+QByteArray eol(const QByteArray& guidBytes, std::optional<QStringList> names)
+{
+    ByteBuilder bytes;
+    bytes.raw(QByteArray::fromHex("0001020304050607")).raw(guidBytes);
+    if (names)
+        bytes.text(names->at(0)).text(names->at(1));
+    return bytes.bytes();
+}
+
+// The manager on each provider, over the fixture's model as the current database.
+class XoManagerTest : public EoProviderDatabase
 {
 protected:
+    XoManagerTest() : EoProviderDatabase(EoTestDatabase::kContent) {}
     XoManager manager() { return XoManager(m_machine); }
-    // This machine with a registry that holds no EO settings.
-    platform::Machine bareMachine() const
-    {
-        platform::Machine bare = m_machine;
-        bare.registry = platform::Registry(m_home.filePath(QStringLiteral("other-registry.db")));
-        return bare;
-    }
-
-    // An .eol file: signature, GUID and, when given, the counted database and server names.
-    static QByteArray eol(const QByteArray& guidBytes, std::optional<QStringList> names)
-    {
-        ByteBuilder bytes;
-        bytes.raw(QByteArray::fromHex("0001020304050607")).raw(guidBytes);
-        if (names)
-            bytes.text(names->at(0)).text(names->at(1));
-        return bytes.bytes();
-    }
 };
 
-TEST_F(XoManagerTest, StartsOnTheCurrentDatabaseOfTheRegistry)
+TEST_P(XoManagerTest, StartsOnTheCurrentDatabaseOfTheRegistry)
 {
     {
         platform::RegistryKey key;
@@ -69,12 +72,12 @@ TEST_F(XoManagerTest, StartsOnTheCurrentDatabaseOfTheRegistry)
     eo.getDatabaseName(database);
     eo.getServerName(server);
     eo.ConnectionOption(option);
-    EXPECT_EQ(database, QStringLiteral("plant"));
+    EXPECT_EQ(database, this->database());
     EXPECT_TRUE(server.isEmpty());
     EXPECT_EQ(option, 42u);
 
     // A machine without settings has no current database; its option is 0.
-    XoManager bare(bareMachine());
+    XoManager bare(bareMachine(m_machine, m_home));
     bare.getDatabaseName(database);
     bare.ConnectionOption(option);
     EXPECT_TRUE(database.isEmpty());
@@ -83,7 +86,7 @@ TEST_F(XoManagerTest, StartsOnTheCurrentDatabaseOfTheRegistry)
     EXPECT_LT(bare.GetLibraries(libraries), 0);
 }
 
-TEST_F(XoManagerTest, LibrariesAndTypesAreFoundWithoutRegardToCase)
+TEST_P(XoManagerTest, LibrariesAndTypesAreFoundWithoutRegardToCase)
 {
     XoManager eo = manager();
     XoLibrary library;
@@ -91,7 +94,7 @@ TEST_F(XoManagerTest, LibrariesAndTypesAreFoundWithoutRegardToCase)
     EXPECT_EQ(name(library), QStringLiteral("Plant-Units"));
     QString guidText;
     library.TypeLibGuidText(guidText);
-    EXPECT_EQ(guidText, QString::fromLatin1(kPlantUnitsGuid));
+    EXPECT_EQ(guidText, QString::fromLatin1(EoTestDatabase::kPlantUnitsGuid));
     QUuid guid;
     library.LibraryGuid(guid);
     EXPECT_EQ(platform::guidToText(guid), guidText);
@@ -119,7 +122,7 @@ TEST_F(XoManagerTest, LibrariesAndTypesAreFoundWithoutRegardToCase)
     EXPECT_EQ(eo.GetLibrary(QStringLiteral("Plant"), library), XoNotFound);
 }
 
-TEST_F(XoManagerTest, LibrariesEnumerateInNameOrderWithoutRegardToCase)
+TEST_P(XoManagerTest, LibrariesEnumerateInNameOrderWithoutRegardToCase)
 {
     load(R"({"libraries":[{"name":"Beta"},{"name":"alpha"}]})");
     XoManager eo = manager();
@@ -135,21 +138,20 @@ TEST_F(XoManagerTest, LibrariesEnumerateInNameOrderWithoutRegardToCase)
     EXPECT_EQ(names, (QStringList{"alpha", "aux", "Beta", "Plant-Units"}));
 }
 
-TEST_F(XoManagerTest, PutNamesSwitchToAnotherDatabase)
+TEST_P(XoManagerTest, PutNamesSwitchToAnotherDatabase)
 {
-    const QString folder = m_home.filePath(QStringLiteral("remote"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    createDatabase(QStringLiteral("other"), folder);
-    load(R"({"libraries":[{"name":"Remote-Lib"}]})", QStringLiteral("other"), folder);
+    const QString server = namedServer();
+    const QString other = createDatabase(QStringLiteral("other"), server);
+    load(R"({"libraries":[{"name":"Remote-Lib"}]})", other, server);
     XoManager eo = manager();
-    eo.putServerName(folder);
-    eo.putDatabaseName(QStringLiteral("other"));
+    eo.putServerName(server);
+    eo.putDatabaseName(other);
     XoLibrary library;
     EXPECT_EQ(eo.GetLibrary(QStringLiteral("Remote-Lib"), library), XoOk) << eo.lastError().toStdString();
     EXPECT_EQ(eo.GetLibrary(QStringLiteral("Plant-Units"), library), XoNotFound);
 }
 
-TEST_F(XoManagerTest, TopLevelsAreOpenedByNameTypeAndLibrary)
+TEST_P(XoManagerTest, TopLevelsAreOpenedByNameTypeAndLibrary)
 {
     XoManager eo = manager();
     XoLibrary library;
@@ -187,16 +189,16 @@ TEST_F(XoManagerTest, TopLevelsAreOpenedByNameTypeAndLibrary)
     EXPECT_EQ(topLevels.Next(topLevel), XoFalse);
 }
 
-TEST_F(XoManagerTest, OpenLibraryFileUsesTheDatabaseTheFileNames)
+TEST_P(XoManagerTest, OpenLibraryFileUsesTheDatabaseTheFileNames)
 {
-    const QString folder = m_home.filePath(QStringLiteral("remote"));
-    ASSERT_TRUE(QDir().mkpath(folder));
-    createDatabase(QStringLiteral("other"), folder);
+    const QString server = namedServer();
+    const QString other = createDatabase(QStringLiteral("other"), server);
+    const QString gone = databaseNamed(QStringLiteral("gone"));
     const QString otherGuid = QStringLiteral("{99999999-0000-4000-8000-000000000001}");
     load(QStringLiteral(R"({"libraries":[{"name":"Remote-Lib","guid":"%1"}]})").arg(otherGuid).toUtf8(),
-         QStringLiteral("other"), folder);
+         other, server);
     const QByteArray plantUnits =
-        platform::guidToBytes(*platform::guidFromText(QString::fromLatin1(kPlantUnitsGuid)));
+        platform::guidToBytes(*platform::guidFromText(QString::fromLatin1(EoTestDatabase::kPlantUnitsGuid)));
     const QByteArray remote = platform::guidToBytes(*platform::guidFromText(otherGuid));
 
     const struct
@@ -207,24 +209,24 @@ TEST_F(XoManagerTest, OpenLibraryFileUsesTheDatabaseTheFileNames)
         XoResult result;
         QString library;
     } cases[] = {
-        {"names in the file", m_home.writeFile("a.eol", eol(remote, QStringList{"other", folder})), 1, XoOk,
+        {"names in the file", m_home.writeFile("a.eol", eol(remote, QStringList{other, server})), 1, XoOk,
          "Remote-Lib"},
-        {"names ignored", m_home.writeFile("b.eol", eol(plantUnits, QStringList{"other", folder})), 0, XoOk,
+        {"names ignored", m_home.writeFile("b.eol", eol(plantUnits, QStringList{other, server})), 0, XoOk,
          "Plant-Units"},
         {"no names: current database", m_home.writeFile("c.eol", eol(plantUnits, std::nullopt)), 1, XoOk,
          "Plant-Units"},
         {"empty names: current database", m_home.writeFile("d.eol", eol(plantUnits, QStringList{"", ""})), 1,
          XoOk, "Plant-Units"},
         {"library not in the named database",
-         m_home.writeFile("e.eol", eol(plantUnits, QStringList{"other", folder})), 1, XoNotFound, ""},
-        {"named database missing", m_home.writeFile("f.eol", eol(plantUnits, QStringList{"gone", folder})), 1,
+         m_home.writeFile("e.eol", eol(plantUnits, QStringList{other, server})), 1, XoNotFound, ""},
+        {"named database missing", m_home.writeFile("f.eol", eol(plantUnits, QStringList{gone, server})), 1,
          XoNoDatabase, ""},
         {"missing file", m_home.filePath("missing.eol"), 1, XoNotFound, ""},
         {"no signature", m_home.writeFile("g.eol", QByteArray(8, 'x') + plantUnits), 1, XoMalformedData, ""},
         {"truncated GUID", m_home.writeFile("h.eol", eol(plantUnits.left(10), std::nullopt)), 1,
          XoMalformedData, ""},
-        {"truncated names", m_home.writeFile("i.eol", eol(remote, QStringList{"other", folder}).chopped(2)),
-         1, XoMalformedData, ""},
+        {"truncated names", m_home.writeFile("i.eol", eol(remote, QStringList{other, server}).chopped(2)), 1,
+         XoMalformedData, ""},
     };
     for (const auto& c : cases) {
         XoManager eo = manager();
@@ -236,7 +238,7 @@ TEST_F(XoManagerTest, OpenLibraryFileUsesTheDatabaseTheFileNames)
     }
 }
 
-TEST_F(XoManagerTest, QueryAccessFollowsTheDenyRulesOfTheCurrentDatabase)
+TEST_P(XoManagerTest, QueryAccessFollowsTheDenyRulesOfTheCurrentDatabase)
 {
     const QString user = effectiveUser();
     ASSERT_TRUE(
@@ -255,9 +257,18 @@ TEST_F(XoManagerTest, QueryAccessFollowsTheDenyRulesOfTheCurrentDatabase)
     EXPECT_EQ(eo.QueryAccess(QStringLiteral("Plant-Units"), library, 3), XoInvalidArgument);
 }
 
-TEST_F(XoManagerTest, QueryAccessGrantsWithoutRulesAndLeavesAnUnusableDatabaseToTheOperation)
+INSTANTIATE_TEST_SUITE_P(Providers, XoManagerTest, kProviders, providerCaseName);
+
+// Both providers' missing databases and a SQLite file that is no database, chosen in turn.
+class XoManagerUnusableDatabaseTest : public EoTestDatabase
 {
-    XoManager bare(bareMachine());
+protected:
+    XoManager manager() { return XoManager(m_machine); }
+};
+
+TEST_F(XoManagerUnusableDatabaseTest, QueryAccessGrantsWithoutRulesAndLeavesAnUnusableDatabaseToTheOperation)
+{
+    XoManager bare(bareMachine(m_machine, m_home));
     EXPECT_EQ(
         bare.QueryAccess(QStringLiteral("Plant-Units"), QStringLiteral("XoLibrary"), XoManager::AccessExport),
         XoOk);
