@@ -51,7 +51,7 @@ import_s=$ELAPSED import_kb=$PEAK_KB
 sqlite3 "$QEL_HOME/eo/BenchSource.eodb" "attach '$WORK/peer.db' as peer;
     create table peer.parts as select * from eo_top_level_part;" >/dev/null
 sync
-measure sqlite3 "$WORK/peer.db" "select writefile('$WORK/peer/' || rowid, data) from parts;"
+measure sqlite3 -cmd '.output /dev/null' "$WORK/peer.db" "select writefile('$WORK/peer/' || rowid, data) from parts;"
 peer_export_s=$ELAPSED
 sync
 measure sqlite3 "$WORK/peer.db" "create table back(n integer, data blob);

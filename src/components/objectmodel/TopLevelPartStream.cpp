@@ -51,7 +51,8 @@ XoOutcome TopLevelPartStream::read(const QByteArray& stream, std::uint32_t expec
             return malformed(QStringLiteral("part %1 carries the index %2").arg(index).arg(recordIndex));
         if (size > buffer.bytesAvailable())
             return malformed(QStringLiteral("part %1 (%2 bytes) is truncated").arg(index).arg(size));
-        read.push_back(buffer.read(size));
+        read.push_back(QByteArray::fromRawData(stream.constData() + buffer.pos(), size));
+        buffer.seek(buffer.pos() + size);
     }
     if (buffer.bytesAvailable() > 0)
         return malformed(QStringLiteral("%1 bytes follow the last part").arg(buffer.bytesAvailable()));

@@ -15,7 +15,9 @@ class TopLevelPartStream
 {
 public:
     // XoMalformedData with a message for a stream whose count is not expectedCount, that is
-    // truncated, has a record of another kind or out of order, or bytes left over.
+    // truncated, has a record of another kind or out of order, or bytes left over. The parts are
+    // views into `stream`, not copies (a TopLevel's parts are as large as its stream): they are
+    // valid while `stream` lives unchanged.
     static XoOutcome read(const QByteArray& stream, std::uint32_t expectedCount,
                           std::vector<QByteArray>& parts);
 };
