@@ -5,6 +5,9 @@
 #include "registry/CClientRegistry.h"
 #include "registry/CServerRegistry.h"
 #include "security/CDevOvTransfer.h"
+#include "typelib/CPageDelEOLs.h"
+#include "typelib/CPageGenEOL.h"
+#include "typelib/CUpdateVBProj.h"
 
 namespace qel::app {
 
@@ -16,11 +19,13 @@ std::unique_ptr<CResizablePropertySheet> buildMainSheet(const platform::Operatio
     sheet->addPage(new registry::CClientRegistry(context, messages));
     sheet->addPage(new registry::CServerRegistry(context, messages));
     sheet->addPage(new security::CDevOvTransfer(context));
-    // With -E: the generation and removal of .eol files and the VB project update join the EO
-    // transfer pages here as they are built.
+    // With -E, in this order.
     if (allOperations) {
+        sheet->addPage(new typelib::CPageGenEOL(context, dialogs));
+        sheet->addPage(new typelib::CPageDelEOLs(context));
         sheet->addPage(new eo::CPageTraLib(context, dialogs));
         sheet->addPage(new eo::CPageTraTL(context));
+        sheet->addPage(new typelib::CUpdateVBProj(dialogs));
     }
     sheet->setWindowTitle(QString::fromLatin1(kMainSheetTitle));
     return sheet;

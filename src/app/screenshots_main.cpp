@@ -1,17 +1,23 @@
 // Renders the main window with each of its pages, as it opens and grown, and the shell's dialogs to
 // PNG files, so that their layout can be looked at without a display: qel_screenshots <output folder>
-// The pages read a throwaway registry filled with sample settings.
+// The pages read a throwaway registry filled with sample settings and the demo model's EO database.
+#include "app/EoTargetServices.h"
 #include "app/MainSheet.h"
 #include "app/TerminalStatusSink.h"
 #include "components/objectmodel/EoAdmin.h"
 #include "components/objectmodel/EoRegistryKeys.h"
 #include "eo/CPageTraLib.h"
 #include "eo/CPageTraTL.h"
+#include "platform/Guid.h"
 #include "platform/Machine.h"
 #include "platform/QtMessageRouting.h"
 #include "platform/RegistryKey.h"
 #include "registry/SettingsCatalogue.h"
 #include "registry/SettingsKeys.h"
+#include "typelib/CPageDelEOLs.h"
+#include "typelib/CPageGenEOL.h"
+#include "typelib/EolFile.h"
+#include "typelib/TypeLibRegistration.h"
 #include "ui/CHelpPage.h"
 #include "ui/CProgressDlg.h"
 #include "ui/DialogControl.h"
@@ -36,6 +42,9 @@ constexpr QSize kGrowth(200, 120);
 constexpr int kProgressSteps = 4;
 constexpr auto kDemoDatabase = "Plant";
 constexpr auto kDemoServer = "localhost";
+// GUIDs that no library of the demo model has.
+constexpr char kUnknownGuid[] = "{9D1C7E42-5B3A-4F08-A6E1-2C4B8D0F7A35}";
+constexpr char kRemovedGuid[] = "{5A0E3B17-C2D4-4E6F-9B81-0D7C3A5E2F64}";
 
 struct SampleValue
 {
@@ -122,6 +131,23 @@ void fillFromDemoModel(QWidget* page, const QString& name)
     }
 }
 
+// One registered EO type library of each kind the removal page tells apart: one that loads, one whose
+// file is gone, one whose library the database does not hold.
+bool registerTypeLibraries(const platform::Machine& machine, const platform::EoTarget& target,
+                           const QDir& home, const app::EoTargetServices& services)
+{
+    const QUuid loaded = services.LibraryTypeLibGuid(QStringLiteral("eotypelib"));
+    const QUuid unknown = *platform::guidFromText(QString::fromLatin1(kUnknownGuid));
+    const QUuid removed = *platform::guidFromText(QString::fromLatin1(kRemovedGuid));
+    return !loaded.isNull() &&
+           typelib::GenerateEolFile(machine.registry, home.filePath(QStringLiteral("eotypelib.eol")), loaded,
+                                    target.server, target.database, true) &&
+           typelib::RegisterEolTypeLib(machine.registry, removed,
+                                       home.filePath(QStringLiteral("removed.eol"))) &&
+           typelib::GenerateEolFile(machine.registry, home.filePath(QStringLiteral("orphan.eol")), unknown,
+                                    target.server, target.database, true);
+}
+
 // The list a page's picture shows dropped down, or 0 for none.
 int droppedList(const QString& name)
 {
@@ -129,6 +155,8 @@ int droppedList(const QString& name)
         return eo::CPageTraLib::IdcLibrary;
     if (name == QLatin1String("CPageTraTL"))
         return eo::CPageTraTL::IdcType;
+    if (name == QLatin1String("CPageGenEOL"))
+        return typelib::CPageGenEOL::IdcLibraryList;
     return 0;
 }
 
@@ -187,19 +215,26 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const platform::EoTarget target{QString::fromLatin1(kDemoDatabase), QString::fromLatin1(kDemoServer), 0};
+    const app::EoTargetServices services(machine, target);
+    if (!registerTypeLibraries(machine, target, QDir(home.path()), services)) {
+        QTextStream(stderr) << "Cannot register the demo type libraries in " << home.path() << '\n';
+        return 1;
+    }
+
     app::TerminalStatusSink status;
     platform::NoProgress noProgress;
-    // Nothing is run from the pages here: no access to grant, no service to restart; the EO pages
-    // only read their lists.
+    // No access to grant, no service to restart; the EO pages read their lists and the scan its rows.
     const platform::OperationContext context(
-        machine, {QString::fromLatin1(kDemoDatabase), QString::fromLatin1(kDemoServer), 0},
-        [](const QString&, const QString&, int) { return false; }, [](const QString&) { return QUuid(); },
-        status, noProgress, [] { return false; }, false);
+        machine, target, [](const QString&, const QString&, int) { return false; },
+        [&services](const QString& library) { return services.LibraryTypeLibGuid(library); }, status,
+        noProgress, [] { return false; }, false);
     app::QtMessageService messages;
     app::QtDialogService dialogs;
     const auto sheetOwner = app::buildMainSheet(context, messages, dialogs, true);
     app::CResizablePropertySheet& sheet = *sheetOwner;
     sheet.show();
+    sheet.findChild<typelib::CPageDelEOLs*>()->OnScan();
 
     bool ok = true;
     const QSize initial = sheet.size();

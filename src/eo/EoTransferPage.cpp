@@ -1,6 +1,6 @@
 #include "eo/EoTransferPage.h"
 
-#include "eo/LibraryNames.h"
+#include "eo/LibraryListFill.h"
 #include "ui/DialogControl.h"
 #include "ui/DropDownList.h"
 #include "ui/PageProgress.h"
@@ -29,7 +29,6 @@ constexpr int kButtonWidth = 190;
 constexpr auto kServerLabel = "Server";
 constexpr auto kDatabaseLabel = "Database";
 constexpr auto kStartStatus = "status";
-constexpr auto kCannotListLibraries = "Cannot list the libraries of the database %1";
 
 int rowTop(int row)
 {
@@ -108,18 +107,7 @@ void EoTransferPage::anchorControls(int rows, std::initializer_list<QWidget*> gr
 
 void EoTransferPage::fillLibraryList(app::DropDownList& list)
 {
-    QString server, database;
-    ReadConnectionFields(server, database);
-    if (!list.beginRefill({server, database}))
-        return;
-    QStringList names;
-    if (!ListLibraryNames(m_context.machine, server, database, names)) {
-        list.forgetInputs();
-        showStatus(QString::fromLatin1(kCannotListLibraries).arg(database));
-        return;
-    }
-    for (const QString& name : names)
-        list.addSorted(name);
+    fillLibraryNames(m_context.machine, *this, list);
 }
 
 platform::OperationContext EoTransferPage::operationContext(app::PageProgress& progress)

@@ -5,12 +5,11 @@
 #include "registry/SettingWriter.h"
 #include "registry/SettingsCatalogue.h"
 #include "ui/DialogControl.h"
+#include "ui/ReportList.h"
 
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QStyle>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -24,7 +23,7 @@ namespace {
 
 constexpr int kPageHeight = 320;
 constexpr int kMargin = 7;
-// Rows as compact as a report list's: one line of text and a little air.
+// The status line is as high as a report list row: one line of text and a little air.
 constexpr int kRowPadding = 4;
 
 struct ColumnFormat
@@ -89,21 +88,11 @@ void CRegistryPage::createList(NameEditing nameEditing)
         m_list->setColumnWidth(column, kColumns[column].width);
         columnsWidth += kColumns[column].width;
     }
-    // Room for every column and a vertical scroll bar beside them, so that the page opens without a
-    // horizontal one; the Path column takes what the window grows by.
-    const int listWidth = columnsWidth + 2 * m_list->frameWidth() +
-                          m_list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_list);
+    // The Path column takes what the window grows by.
+    const int listWidth = app::reportListWidth(m_list, columnsWidth);
     resize(listWidth + 2 * kMargin, kPageHeight);
     m_list->setGeometry(kMargin, kMargin, listWidth, kPageHeight - 2 * kMargin);
-    m_list->horizontalHeader()->setStretchLastSection(true);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + kRowPadding);
-    m_list->setShowGrid(true);
-    m_list->setWordWrap(false);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    // Tab leaves the list for the sheet's buttons instead of walking its cells.
-    m_list->setTabKeyNavigation(false);
+    app::makeReportList(m_list);
     m_list->installEventFilter(this);
 
     m_nameFlags = kReadOnlyCell;

@@ -3,6 +3,7 @@
 #include "security/SecurityTexts.h"
 #include "security/TransferFiles.h"
 #include "ui/DialogControl.h"
+#include "ui/PageLayout.h"
 #include "ui/PageProgress.h"
 
 #include <QCheckBox>
@@ -12,20 +13,15 @@
 
 namespace qel::security {
 
+using app::PageLayout::kMargin;
+using app::PageLayout::rowRect;
+
 namespace {
 
 const QSize kPageSize(640, 320);
-constexpr int kMargin = 7;
-constexpr int kRowHeight = 24;
-constexpr int kRowGap = 6;
 constexpr int kCheckWidth = 200;
 constexpr int kPathWidth = 300;
 constexpr int kButtonWidth = 90;
-
-QRect rowRect(int row, int x, int width)
-{
-    return QRect(x, kMargin + row * (kRowHeight + kRowGap), width, kRowHeight);
-}
 
 } // namespace
 

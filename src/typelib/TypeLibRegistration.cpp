@@ -43,22 +43,21 @@ void writeVersion(const RegistryKey& guidKey, const QString& versionName, const 
         helpDir.setString(QString(), QString());
 }
 
-// The file that a version key registers: the default value of <version>\0\win32.
-bool readVersionFile(const RegistryKey& guidKey, const QString& versionName, QString& path)
-{
-    RegistryKey platformKey;
-    const QString platformPath =
-        versionName + u'\\' + QString::fromLatin1(kLanguageKey) + u'\\' + QString::fromLatin1(kPlatformKey);
-    return guidKey.openSubKey(platformPath, RegAccess::All, platformKey) == RegStatus::Ok &&
-           platformKey.queryString(QString(), &path) == RegStatus::Ok;
-}
-
 QString versionKeyName(int version)
 {
     return QString::fromLatin1(kVersionKeyFormat).arg(version);
 }
 
 } // namespace
+
+bool readVersionFile(const RegistryKey& guidKey, const QString& versionName, QString& path)
+{
+    RegistryKey platformKey;
+    const QString platformPath =
+        versionName + u'\\' + QString::fromLatin1(kLanguageKey) + u'\\' + QString::fromLatin1(kPlatformKey);
+    return guidKey.openSubKey(platformPath, RegAccess::Read, platformKey) == RegStatus::Ok &&
+           platformKey.queryString(QString(), &path) == RegStatus::Ok;
+}
 
 RegStatus openTypelibKey(const platform::Registry& registry, RegistryKey& key)
 {

@@ -26,6 +26,9 @@ inline constexpr auto kHelpDirKey = "HELPDIR";
 // Opens HKEY_CLASSES_ROOT\Typelib with all access in the program's own view.
 platform::RegStatus openTypelibKey(const platform::Registry& registry, platform::RegistryKey& key);
 
+// The file that a version key of a GUID key registers: the default value of <version>\0\win32.
+bool readVersionFile(const platform::RegistryKey& guidKey, const QString& versionName, QString& path);
+
 // Registers `path` (made absolute) as the file of the type library `guid`. A GUID already known gets
 // a further version key unless one of its versions names the same file (compared without regard to
 // case). The version is chosen and written in one registry transaction, so concurrent registrations

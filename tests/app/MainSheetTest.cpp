@@ -34,7 +34,9 @@ TEST(MainSheet, HoldsTheSettingsPagesWithOrWithoutTheEoPages)
     const QStringList always{QStringLiteral("Client Registry Entries"),
                              QStringLiteral("Server Registry Entries"),
                              QStringLiteral("Transfer DEVOV Data")};
-    const QStringList eoPages{QStringLiteral("Transfer EO Library"), QStringLiteral("Transfer EO TopLevel")};
+    const QStringList eoPages{QStringLiteral("Generate EOL File"), QStringLiteral("Delete EOL Files"),
+                              QStringLiteral("Transfer EO Library"), QStringLiteral("Transfer EO TopLevel"),
+                              QStringLiteral("Update VB Project")};
     for (bool allOperations : {false, true}) {
         const auto sheet = buildMainSheet(context.context, messages, dialogs, allOperations);
         EXPECT_EQ(sheet->windowTitle(), QStringLiteral("QEL Tools"));
