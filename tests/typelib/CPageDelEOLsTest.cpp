@@ -10,6 +10,8 @@
 #include "typelib/TypeLibRegistration.h"
 #include "ui/DialogControl.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -184,6 +186,44 @@ TEST_F(CPageDelEOLsTest, AGuidWithAnotherVersionKeepsItsRow)
     expected.pop_back();
     EXPECT_EQ(rows(), expected);
     EXPECT_EQ(summary(), QStringLiteral("Registrations removed: 1"));
+}
+
+// Notes the progress windows that open while the page works, and whether the page's buttons could
+// start another scan meanwhile.
+class ProgressWatch : public QObject
+{
+public:
+    explicit ProgressWatch(const QPushButton* scan) : m_scan(scan) { qApp->installEventFilter(this); }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+
+    QStringList titles;
+    bool scanEnabledMeanwhile = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && dialog != nullptr) {
+            titles << dialog->windowTitle();
+            scanEnabledMeanwhile |= m_scan->isEnabled();
+        }
+        return false;
+    }
+
+private:
+    const QPushButton* m_scan;
+};
+
+TEST_F(CPageDelEOLsTest, ScanAndRemovalShowTheirProgressOverThePage)
+{
+    m_page.show();
+    ProgressWatch watch(control<QPushButton>(CPageDelEOLs::IdcScan));
+    click(CPageDelEOLs::IdcScan);
+    click(CPageDelEOLs::IdcRemove);
+    EXPECT_EQ(watch.titles,
+              (QStringList{QStringLiteral("Scanning Registry"), QStringLiteral("Removing from Registry")}));
+    EXPECT_FALSE(watch.scanEnabledMeanwhile);
+    EXPECT_TRUE(control<QPushButton>(CPageDelEOLs::IdcScan)->isEnabled());
 }
 
 TEST_F(CPageDelEOLsTest, AMachineWithoutRegistrationsShowsNone)
