@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QTemporaryFile>
 
 namespace qel::eo {
 
@@ -28,6 +29,7 @@ constexpr auto kExportCannotReadParts = "Export failed: Cannot read the parts of
 constexpr auto kExportCannotWrite = "Export failed: Error in Writing the File %1";
 constexpr auto kImportFileNotFound = "Import failed: File not found";
 constexpr auto kImportInvalidFile = "Import failed: Invalid or truncated file %1";
+constexpr auto kImportCannotStage = "Import failed: Cannot write the parts of %1 to a temporary file";
 constexpr auto kImportCannotSetParams = "Import failed: Cannot Set The DB params";
 // The system's own text for a TopLevel that cannot be created, although it is an import.
 constexpr auto kImportCreateFailed = "Export failed: CreateTopLevel failed";
@@ -117,10 +119,14 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
     QFile in;
     if (!platform::openForReading(file, in))
         return fail(QString::fromLatin1(kImportFileNotFound));
-    // The whole file is read and checked before anything is created.
+    // The whole file is read and checked before anything is created. The part stream goes to a
+    // temporary file, not to memory: a TopLevel may be larger than what a process can hold.
+    QTemporaryFile partStream;
+    if (!partStream.open()) {
+        qCWarning(lcEo) << partStream.errorString();
+        return fail(QString::fromLatin1(kImportCannotStage).arg(file));
+    }
     TopLevelEodFile::Summary summary;
-    QBuffer partStream;
-    partStream.open(QIODevice::WriteOnly);
     std::uint32_t index = 0;
     bool streamed = platform::writeUInt32(&partStream, 0);
     const auto appendPart = [&](const QByteArray& part) {
@@ -128,12 +134,14 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
             streamed && partStream.putChar(kPartRecord) && platform::writeUInt32(&partStream, index++) &&
             platform::writeUInt32(&partStream, quint32(part.size())) && partStream.write(part) == part.size();
     };
-    if (!TopLevelEodFile::read(&in, summary, appendPart) || !streamed)
+    if (!TopLevelEodFile::read(&in, summary, appendPart))
         return fail(QString::fromLatin1(kImportInvalidFile).arg(file));
     in.close();
-    partStream.seek(0);
-    platform::writeUInt32(&partStream, summary.storedParts);
-    partStream.close();
+    if (!streamed || !partStream.seek(0) || !platform::writeUInt32(&partStream, summary.storedParts) ||
+        !partStream.flush() || !partStream.seek(0)) {
+        qCWarning(lcEo) << partStream.errorString();
+        return fail(QString::fromLatin1(kImportCannotStage).arg(file));
+    }
 
     const TopLevelEodFile::Header& header = summary.header;
     XoDatabase eoDatabase(m_context.machine);
@@ -151,7 +159,7 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
         xoFailed(eoDatabase.BeginTopLevelImport(header.textA, header.libraryGuidText, header.typeId,
                                                 header.name, summary.storedParts, header.textB)) ||
         xoFailed(eoDatabase.BeginTransaction()) ||
-        xoFailed(eoDatabase.PutTopLevelParts(partStream.data(), created)) ||
+        xoFailed(eoDatabase.PutTopLevelParts(&partStream, created)) ||
         (extends &&
          xoFailed(eoDatabase.ExtendTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
                                             first, *summary.partCount - summary.storedParts))) ||

@@ -566,14 +566,18 @@ XoResult EoStore::insertTopLevel(EoTopLevelRow& topLevel, const std::vector<QByt
         xoFailed(result))
         return result;
     for (std::size_t index = 0; index < parts.size(); ++index) {
-        if (const XoResult result = exec(
-                QStringLiteral(
-                    "INSERT INTO eo_top_level_part (top_level_id, part_index, data) VALUES (?, ?, ?)"),
-                {rowIdValue(topLevel.rowId), QVariant::fromValue(qint64(index)), blobValue(parts[index])});
+        if (const XoResult result = insertTopLevelPart(topLevel.rowId, std::uint32_t(index), parts[index]);
             xoFailed(result))
             return result;
     }
     return XoOk;
+}
+
+XoResult EoStore::insertTopLevelPart(std::int64_t topLevelRowId, std::uint32_t index, const QByteArray& part)
+{
+    return exec(
+        QStringLiteral("INSERT INTO eo_top_level_part (top_level_id, part_index, data) VALUES (?, ?, ?)"),
+        {rowIdValue(topLevelRowId), QVariant::fromValue(qint64(index)), blobValue(part)});
 }
 
 XoResult EoStore::topLevelPart(std::int64_t topLevelRowId, std::uint32_t index,

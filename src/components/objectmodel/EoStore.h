@@ -79,6 +79,8 @@ public:
     XoResult topLevels(std::optional<std::int64_t> libraryRowId, std::vector<EoTopLevelRow>& topLevels);
     // Stores the TopLevel (libraryRowId, typeRowId, name, texts, partCount) and its parts 0..n-1.
     XoResult insertTopLevel(EoTopLevelRow& topLevel, const std::vector<QByteArray>& parts);
+    // Stores one more part of a stored TopLevel, the next after those stored.
+    XoResult insertTopLevelPart(std::int64_t topLevelRowId, std::uint32_t index, const QByteArray& part);
     XoResult topLevelPart(std::int64_t topLevelRowId, std::uint32_t index, std::optional<QByteArray>& part);
     XoResult topLevelParts(std::int64_t topLevelRowId, std::vector<QByteArray>& parts);
     // How many parts are stored (they run from index 0 without a gap).

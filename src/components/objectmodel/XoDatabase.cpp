@@ -190,12 +190,52 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
 {
     if (!m_pending)
         return fail(XoWrongState, QStringLiteral("No TopLevel import was begun"));
+    // The whole stream is checked before anything is written.
+    std::vector<QByteArray> parts;
+    if (const XoOutcome read = TopLevelPartStream::read(stream, m_pending->partCount, parts); read.failed()) {
+        m_pending.reset();
+        return fail(read);
+    }
+    return putTopLevel(
+        [&parts](EoStore& store, std::int64_t rowId) {
+            for (std::size_t index = 0; index < parts.size(); ++index) {
+                if (xoFailed(store.insertTopLevelPart(rowId, std::uint32_t(index), parts[index])))
+                    return XoOutcome::failure(XoFailed, store.lastError());
+            }
+            return XoOutcome{};
+        },
+        created);
+}
+
+XoResult XoDatabase::PutTopLevelParts(QIODevice* stream, XoTopLevel& created)
+{
+    if (!m_pending)
+        return fail(XoWrongState, QStringLiteral("No TopLevel import was begun"));
+    const std::uint32_t partCount = m_pending->partCount;
+    return putTopLevel(
+        [stream, partCount](EoStore& store, std::int64_t rowId) {
+            QByteArray part;
+            return TopLevelPartStream::read(
+                stream, partCount, [&](std::uint32_t index, std::uint32_t size, QIODevice* device) {
+                    part = device->read(size);
+                    if (part.size() != qsizetype(size))
+                        return XoOutcome::failure(XoFailed,
+                                                  QStringLiteral("Cannot read part %1 of the stream: %2")
+                                                      .arg(index)
+                                                      .arg(device->errorString()));
+                    if (xoFailed(store.insertTopLevelPart(rowId, index, part)))
+                        return XoOutcome::failure(XoFailed, store.lastError());
+                    return XoOutcome{};
+                });
+        },
+        created);
+}
+
+XoResult XoDatabase::putTopLevel(const std::function<XoOutcome(EoStore&, std::int64_t)>& storeParts,
+                                 XoTopLevel& created)
+{
     const PendingImport pending = *m_pending;
     m_pending.reset();
-    std::vector<QByteArray> parts;
-    if (const XoOutcome read = TopLevelPartStream::read(stream, pending.partCount, parts); read.failed())
-        return fail(read);
-
     EoStore* store = nullptr;
     std::optional<platform::SqlTransaction> transaction;
     if (const XoResult result = openForWriting(store, transaction); xoFailed(result))
@@ -213,7 +253,11 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
     topLevel.textA = pending.textA;
     topLevel.textB = pending.textB;
     topLevel.partCount = pending.partCount;
-    if (xoFailed(store->insertTopLevel(topLevel, parts)) || xoFailed(store->commit(*transaction)))
+    if (xoFailed(store->insertTopLevel(topLevel, {})))
+        return fail(XoFailed, store->lastError());
+    if (const XoOutcome stored = storeParts(*store, topLevel.rowId); stored.failed())
+        return fail(stored);
+    if (xoFailed(store->commit(*transaction)))
         return fail(XoFailed, store->lastError());
     created = makeTopLevel(topLevel);
     return XoOk;

@@ -9,9 +9,11 @@
 #include "platform/Machine.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -73,6 +75,10 @@ public:
     // each) and its bytes. N must be the count given to BeginTopLevelImport and the indexes
     // must run 0..N-1. Writes all or nothing.
     XoResult PutTopLevelParts(const QByteArray& stream, XoTopLevel& created);
+    // The same from a device positioned at the stream's start, one part in memory at a time (a
+    // stream as large as its TopLevel need not be held whole). A damaged stream still writes
+    // nothing: the parts before the damage are undone with the rest.
+    XoResult PutTopLevelParts(QIODevice* stream, XoTopLevel& created);
     // Raises an existing TopLevel's PartCount by `count`. `first` goes in as the index the caller
     // expects the new parts to start at and comes back as the one they start at (the old PartCount).
     XoResult ExtendTopLevel(const QString& textA, const QString& libraryGuidText, std::int32_t typeId,
@@ -112,6 +118,10 @@ private:
 
     // The database SetDBParams opened; XoWrongState before it.
     XoResult currentStore(EoStore*& store);
+    // Creates the TopLevel begun by BeginTopLevelImport in one write transaction, its parts stored
+    // by `storeParts` given its row id.
+    XoResult putTopLevel(const std::function<XoOutcome(EoStore&, std::int64_t)>& storeParts,
+                         XoTopLevel& created);
     // currentStore() and one step of it that takes no arguments.
     XoResult onStore(XoResult (EoStore::*step)());
     // currentStore() and a write transaction on it.

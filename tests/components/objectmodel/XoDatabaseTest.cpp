@@ -5,6 +5,8 @@
 #include "SqlitePageDamage.h"
 #include "components/objectmodel/LibraryStream.h"
 
+#include <QBuffer>
+
 namespace qel::objectmodel::test {
 namespace {
 
@@ -247,11 +249,21 @@ TEST_P(XoDatabaseTest, AMalformedPartStreamStoresNothing)
     const QByteArray wrongCount = partStream({QByteArray("a")});
     const QByteArray truncated = partStream({QByteArray("a"), QByteArray("bc")}).chopped(1);
     for (const QByteArray& stream : {wrongCount, truncated, QByteArray()}) {
-        ASSERT_EQ(eo.BeginTopLevelImport(QString(), kGuidText, kPump, name, 2, QString()), XoOk);
-        XoTopLevel created;
-        EXPECT_EQ(eo.PutTopLevelParts(stream, created), XoMalformedData);
-        // The import that failed is over: its parts cannot be put again.
-        EXPECT_EQ(eo.PutTopLevelParts(partStream({QByteArray("a"), QByteArray("b")}), created), XoWrongState);
+        // Whole, or from a device a part at a time: then the parts before the damage are undone.
+        for (const bool fromDevice : {false, true}) {
+            SCOPED_TRACE(fromDevice ? "from a device" : "whole");
+            ASSERT_EQ(eo.BeginTopLevelImport(QString(), kGuidText, kPump, name, 2, QString()), XoOk);
+            XoTopLevel created;
+            QBuffer device;
+            device.setData(stream);
+            device.open(QIODevice::ReadOnly);
+            EXPECT_EQ(fromDevice ? eo.PutTopLevelParts(&device, created)
+                                 : eo.PutTopLevelParts(stream, created),
+                      XoMalformedData);
+            // The import that failed is over: its parts cannot be put again.
+            EXPECT_EQ(eo.PutTopLevelParts(partStream({QByteArray("a"), QByteArray("b")}), created),
+                      XoWrongState);
+        }
     }
     EXPECT_EQ(topLevelCount(eo), 1);
 }
