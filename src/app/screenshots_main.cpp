@@ -177,8 +177,7 @@ bool save(QWidget* window, const QDir& folder, const QString& name)
     return save(window->grab(), folder, name);
 }
 
-// The window with a list's popup open: the popup is a window of its own, drawn over the picture where
-// it stands on screen.
+// The window with a list's popup open: the popup is a window of its own, drawn over the picture.
 bool saveWithListDropped(QWidget* window, QComboBox* list, const QDir& folder, const QString& name)
 {
     list->showPopup();
@@ -186,7 +185,9 @@ bool saveWithListDropped(QWidget* window, QComboBox* list, const QDir& folder, c
     QWidget* popup = list->view()->window();
     QPixmap picture = window->grab();
     QPainter painter(&picture);
-    painter.drawPixmap(window->mapFromGlobal(popup->mapToGlobal(QPoint())), popup->grab());
+    // Below the list, where a user sees it open: the offscreen screen is smaller than the window and
+    // would push the popup itself aside.
+    painter.drawPixmap(list->mapTo(window, QPoint(0, list->height())), popup->grab());
     painter.end();
     list->hidePopup();
     return save(picture, folder, name);
