@@ -61,11 +61,12 @@ protected:
         std::optional<QSqlQuery> query =
             m_connection.run(QStringLiteral("SELECT name FROM %1 ORDER BY name").arg(quotedTable()));
         EXPECT_TRUE(query.has_value()) << m_connection.lastError().toStdString();
-        if (query)
+        if (query) {
             EXPECT_TRUE(m_connection.forEachRow(*query, [&found](const QSqlQuery& row) {
                 found << row.value(0).toString();
                 return true;
             }));
+        }
         return found;
     }
 

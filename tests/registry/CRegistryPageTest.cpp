@@ -254,10 +254,11 @@ TEST_F(RegistryPageTest, ListIsAReportWithFourColumns)
     for (int column = 0; column < CRegistryPage::ColumnCount; ++column) {
         EXPECT_EQ(table->horizontalHeaderItem(column)->text(), headings[column]);
         // The Path column also takes the room that no vertical scroll bar needs.
-        if (column == CRegistryPage::ColumnPath)
+        if (column == CRegistryPage::ColumnPath) {
             EXPECT_GE(table->columnWidth(column), widths[column]);
-        else
+        } else {
             EXPECT_EQ(table->columnWidth(column), widths[column]);
+        }
         EXPECT_EQ(table->horizontalHeaderItem(column)->textAlignment() & Qt::AlignHorizontal_Mask,
                   Qt::AlignLeft);
     }

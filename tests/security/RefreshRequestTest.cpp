@@ -48,8 +48,9 @@ TEST_P(RefreshRequestUrl, SendsOnlyToAStringAddressOfAtMost256Bytes)
                                   qel::platform::RegAccess::All, qel::platform::RegView::Native, key),
               qel::platform::RegStatus::Ok);
     const QByteArray bytes = GetParam().bytes(server.url(QStringLiteral("/echo")));
-    if (!bytes.isEmpty())
+    if (!bytes.isEmpty()) {
         ASSERT_EQ(key.setValue(QStringLiteral("URL"), GetParam().type, bytes), qel::platform::RegStatus::Ok);
+    }
 
     EXPECT_EQ(RefreshRequest(registry).send(), GetParam().sent);
     const QStringList seen = server.requests();

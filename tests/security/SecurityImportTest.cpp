@@ -169,8 +169,9 @@ protected:
         // A fresh database: the old one goes (its SQLite file too).
         const QString sourceFile = m_database->settings().dataSource;
         m_database.reset();
-        if (GetParam() == SecurityBackend::SQLite)
+        if (GetParam() == SecurityBackend::SQLite) {
             ASSERT_TRUE(QFile::remove(sourceFile));
+        }
         m_database = std::make_unique<test::SecurityTestDatabase>(GetParam(), kind());
         ImportRequest request;
         request.roles = request.profiles = request.applications = true;

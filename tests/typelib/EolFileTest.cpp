@@ -204,8 +204,9 @@ TEST_P(ReadEolGuidTest, NeedsAllSixteenBytesAtOffsetEight)
                           .left(c.size));
     QUuid guid;
     ASSERT_EQ(ReadEolGuid(m_path, guid), c.readable);
-    if (c.readable)
+    if (c.readable) {
         EXPECT_EQ(guid, kGuid);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ReadEolGuidTest,

@@ -53,11 +53,13 @@ protected:
 TEST_P(EoProviderFilesTest, AreByteForByteThoseOfSQLite)
 {
     const QString sqlite = EoLocation::providerName(EoLocation::Provider::SQLite);
-    if (GetParam() != EoLocation::Provider::SQLite)
+    if (GetParam() != EoLocation::Provider::SQLite) {
         ASSERT_TRUE(admin().create(QString(), database(), sqlite)) << m_sink.last().toStdString();
+    }
     ASSERT_TRUE(admin().load(QString(), database(), kModel, providerName())) << m_sink.last().toStdString();
-    if (GetParam() != EoLocation::Provider::SQLite)
+    if (GetParam() != EoLocation::Provider::SQLite) {
         ASSERT_TRUE(admin().load(QString(), database(), kModel, sqlite)) << m_sink.last().toStdString();
+    }
 
     const Files reference = write(sqlite, QStringLiteral("reference"));
     const Files written = write(providerName(), QStringLiteral("written"));
