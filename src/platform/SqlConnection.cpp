@@ -75,28 +75,43 @@ QSqlDatabase SqlConnection::database() const
 
 std::optional<QSqlQuery> SqlConnection::run(const QString& sql, const QVariantList& binds)
 {
-    QSqlQuery query(database());
-    query.setForwardOnly(true);
     // PostgreSQL prepares only plain statements (no BEGIN, SET or CREATE), so what binds nothing
     // runs as it stands.
     if (binds.isEmpty()) {
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
         if (!query.exec(sql)) {
             setError(query.lastError());
             return std::nullopt;
         }
         return query;
     }
+    std::optional<QSqlQuery> query = prepare(sql);
+    if (!query || !execute(*query, binds))
+        return std::nullopt;
+    return query;
+}
+
+std::optional<QSqlQuery> SqlConnection::prepare(const QString& sql)
+{
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
     if (!query.prepare(sql)) {
         setError(query.lastError());
         return std::nullopt;
     }
-    for (const QVariant& value : binds)
-        query.addBindValue(value);
+    return query;
+}
+
+bool SqlConnection::execute(QSqlQuery& query, const QVariantList& binds)
+{
+    for (int index = 0; index < binds.size(); ++index)
+        query.bindValue(index, binds[index]);
     if (!query.exec()) {
         setError(query.lastError());
-        return std::nullopt;
+        return false;
     }
-    return query;
+    return true;
 }
 
 bool SqlConnection::exec(const QString& sql, const QVariantList& binds)

@@ -66,6 +66,12 @@ public:
     std::optional<QSqlQuery> run(const QString& sql, const QVariantList& binds = {});
     // run() for statements whose rows nobody reads.
     bool exec(const QString& sql, const QVariantList& binds = {});
+    // Prepares a statement once for many runs with execute(), so that a loop of writes does not
+    // parse and plan it again for every row; nullopt on failure.
+    std::optional<QSqlQuery> prepare(const QString& sql);
+    // Runs a statement from prepare() with these values in place of the previous run's; false on
+    // failure. Its rows, if any, are read with next() or forEachRow() before the next run.
+    bool execute(QSqlQuery& query, const QVariantList& binds);
 
     // The next row of a query from run(): Row, End after the last one, or Error when the read
     // stopped early (lastError says why).

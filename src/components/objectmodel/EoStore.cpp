@@ -520,15 +520,22 @@ XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& t
             library.rowId);
         xoFailed(result))
         return result;
+    if (types.empty())
+        return XoOk;
+    // One statement for all the types: a library of thousands of types would otherwise spend most
+    // of its import preparing the same insert again.
+    std::optional<QSqlQuery> insertType = m_connection.prepare(
+        QStringLiteral("INSERT INTO eo_type (library_id, type_id, name, name_key, listed, definition)"
+                       " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"));
+    if (!insertType)
+        return databaseFailed();
     for (EoTypeRow& type : types) {
         const QVariant definition =
             type.definition ? blobValue(*type.definition) : QVariant(QMetaType::fromType<QByteArray>());
-        if (const XoResult result = insert(
-                QStringLiteral("INSERT INTO eo_type (library_id, type_id, name, name_key, listed, definition)"
-                               " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
-                {rowIdValue(library.rowId), type.typeId, type.name, nameKey(type.name), type.listed ? 1 : 0,
-                 definition},
-                type.rowId);
+        if (const XoResult result = insertPrepared(*insertType,
+                                                   {rowIdValue(library.rowId), type.typeId, type.name,
+                                                    nameKey(type.name), type.listed ? 1 : 0, definition},
+                                                   type.rowId);
             xoFailed(result))
             return result;
     }
@@ -647,12 +654,27 @@ XoResult EoStore::select(const QString& sql, const QVariantList& binds, RowFunct
 
 XoResult EoStore::insert(const QString& sql, const QVariantList& binds, std::int64_t& rowId)
 {
-    bool found = false;
-    const std::optional<QVariant> id = m_connection.scalar(sql, binds, &found);
-    if (!id || !found)
+    std::optional<QSqlQuery> query = m_connection.prepare(sql);
+    if (!query)
         return databaseFailed();
-    rowId = id->toLongLong();
-    return XoOk;
+    return insertPrepared(*query, binds, rowId);
+}
+
+XoResult EoStore::insertPrepared(QSqlQuery& query, const QVariantList& binds, std::int64_t& rowId)
+{
+    if (!m_connection.execute(query, binds))
+        return databaseFailed();
+    switch (m_connection.next(query)) {
+    case platform::SqlConnection::Fetch::Row:
+        rowId = query.value(0).toLongLong();
+        return XoOk;
+    case platform::SqlConnection::Fetch::End:
+        m_connection.setError(QStringLiteral("the insert returned no row id"));
+        break;
+    case platform::SqlConnection::Fetch::Error:
+        break;
+    }
+    return databaseFailed();
 }
 
 XoResult EoStore::exec(const QString& sql, const QVariantList& binds)

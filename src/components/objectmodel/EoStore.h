@@ -105,6 +105,8 @@ private:
     XoResult select(const QString& sql, const QVariantList& binds, RowFunction row);
     // An INSERT ... RETURNING id.
     XoResult insert(const QString& sql, const QVariantList& binds, std::int64_t& rowId);
+    // insert() of a statement prepared once for many rows.
+    XoResult insertPrepared(QSqlQuery& query, const QVariantList& binds, std::int64_t& rowId);
     XoResult exec(const QString& sql, const QVariantList& binds);
     XoResult findLibrary(const QString& where, const QVariant& value, std::optional<EoLibraryRow>& library);
     XoResult databaseFailed();

@@ -133,6 +133,37 @@ TEST_P(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
     }
 }
 
+TEST_P(XoDatabaseTest, EveryTypeKeepsItsOwnValuesWhenOneInsertServesThemAll)
+{
+    // A value of one row must never carry over to the next: bytes, then none, then empty bytes.
+    const std::vector<EoTypeRow> written{
+        EoTypeRow{0, 1, QStringLiteral("Tank"), true, QByteArray("\x00tank", 5)},
+        EoTypeRow{0, 2, QStringLiteral("Mixer"), false, std::nullopt},
+        EoTypeRow{0, 3, QStringLiteral("Pipe"), true, QByteArray("")},
+        EoTypeRow{0, 4, QStringLiteral("Flange"), false, QByteArray("f")},
+    };
+    const QString guid = QStringLiteral("{00000000-0000-0000-0000-0000000000F2}");
+    XoDatabase eo = open();
+    ASSERT_EQ(eo.WriteLibrary(guid, QStringLiteral("Batch"), QString(), QString(), 1,
+                              LibraryStream::write(written)),
+              XoOk)
+        << eo.lastError().toStdString();
+
+    QString guidRead, textA, textB, name = QStringLiteral("Batch");
+    std::uint32_t number = 0;
+    QByteArray data;
+    ASSERT_EQ(open().ReadLibrary(guidRead, name, textA, textB, number, data), XoOk);
+    std::vector<EoTypeRow> read;
+    ASSERT_EQ(LibraryStream::read(data, read).code, XoOk);
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        EXPECT_EQ(read[i].typeId, written[i].typeId) << i;
+        EXPECT_EQ(read[i].name, written[i].name) << i;
+        EXPECT_EQ(read[i].listed, written[i].listed) << i;
+        EXPECT_EQ(read[i].definition, written[i].definition) << i;
+    }
+}
+
 TEST_P(XoDatabaseTest, WriteLibraryRefusesAndChangesNothing)
 {
     const QByteArray empty = LibraryStream::write({});
