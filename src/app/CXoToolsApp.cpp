@@ -77,7 +77,10 @@ int CXoToolsApp::InitInstance(const QString& commandLine, StartupUi& ui)
     }
 
     m_target = EoTargetServices::currentTarget(m_machine, options.database, options.server);
-    const EoTargetServices services(m_machine, m_target);
+    const EoTargetServices services(m_machine, m_target,
+                                    plan.action == StartupAction::MainWindow
+                                        ? EoTargetServices::AccessRules::OpenedPerCheck
+                                        : EoTargetServices::AccessRules::KeptOpen);
     const platform::OperationContext context(
         m_machine, m_target,
         [services](const QString& name, const QString& className, int mode) {

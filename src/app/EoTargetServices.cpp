@@ -9,8 +9,22 @@ namespace qel::app {
 using objectmodel::xoFailed;
 using objectmodel::XoManager;
 
-EoTargetServices::EoTargetServices(platform::Machine machine, platform::EoTarget target)
-    : m_machine(std::move(machine)), m_target(std::move(target))
+namespace {
+
+std::shared_ptr<XoManager> managerOf(const platform::Machine& machine, const platform::EoTarget& target)
+{
+    auto manager = std::make_shared<XoManager>(machine);
+    manager->putServerName(target.server);
+    manager->putDatabaseName(target.database);
+    return manager;
+}
+
+} // namespace
+
+EoTargetServices::EoTargetServices(platform::Machine machine, platform::EoTarget target,
+                                   AccessRules accessRules)
+    : m_machine(std::move(machine)), m_target(std::move(target)),
+      m_accessManager(accessRules == AccessRules::KeptOpen ? managerOf(m_machine, m_target) : nullptr)
 {
 }
 
@@ -34,11 +48,10 @@ platform::EoTarget EoTargetServices::currentTarget(const platform::Machine& mach
 
 bool EoTargetServices::CheckAccess(const QString& objectName, const QString& className, int mode) const
 {
-    XoManager manager(m_machine);
-    manager.putServerName(m_target.server);
-    manager.putDatabaseName(m_target.database);
-    if (xoFailed(manager.QueryAccess(objectName, className, mode))) {
-        qCWarning(lcObjectModel) << "Access check on" << objectName << ":" << manager.lastError();
+    const std::shared_ptr<XoManager> manager =
+        m_accessManager ? m_accessManager : managerOf(m_machine, m_target);
+    if (xoFailed(manager->QueryAccess(objectName, className, mode))) {
+        qCWarning(lcObjectModel) << "Access check on" << objectName << ":" << manager->lastError();
         return false;
     }
     return true;

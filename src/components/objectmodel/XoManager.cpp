@@ -34,6 +34,8 @@ XoManager::XoManager(const platform::Machine& machine)
 {
 }
 
+XoManager::~XoManager() = default;
+
 XoResult XoManager::GetLibrary(const QString& name, XoLibrary& library)
 {
     EoStore store;
@@ -137,6 +139,7 @@ XoResult XoManager::GetTopLevels(XoTopLevels& topLevels)
 XoResult XoManager::putDatabaseName(const QString& name)
 {
     m_settings.database = name;
+    m_accessRules.reset();
     return XoOk;
 }
 
@@ -149,6 +152,7 @@ XoResult XoManager::getDatabaseName(QString& name) const
 XoResult XoManager::putServerName(const QString& name)
 {
     m_settings.server = name;
+    m_accessRules.reset();
     return XoOk;
 }
 
@@ -175,19 +179,27 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
     // read: the operation's own first step fails on the same database and reports it, which says
     // more than "access denied" would, and nothing is exported from or imported into it. One whose
     // rules cannot be read to the end refuses.
-    EoLocation location;
-    if (EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, m_eoFolder, location)
-            .failed())
-        return XoOk;
-    EoStore store;
-    if (xoFailed(store.open(location, EoLocation::Access::ReadOnly, 0))) {
-        qCWarning(lcObjectModel).noquote() << "No access rules read:" << store.lastError();
-        return XoOk;
+    if (!m_accessRules) {
+        EoLocation location;
+        if (EoLocation::resolve(m_settings.provider, m_settings.server, m_settings.database, m_eoFolder,
+                                location)
+                .failed())
+            return XoOk;
+        auto store = std::make_unique<EoStore>();
+        if (xoFailed(store->open(location, EoLocation::Access::ReadOnly, 0))) {
+            qCWarning(lcObjectModel).noquote() << "No access rules read:" << store->lastError();
+            return XoOk;
+        }
+        m_accessRules = std::move(store);
     }
     const QString user = effectiveUserName();
     bool denied = false;
-    if (xoFailed(store.isDenied(user, className, objectName, mode, denied)))
-        return fail(XoFailed, store.lastError());
+    if (xoFailed(m_accessRules->isDenied(user, className, objectName, mode, denied))) {
+        // The next check opens the database afresh rather than trust a connection that failed.
+        const QString reason = m_accessRules->lastError();
+        m_accessRules.reset();
+        return fail(XoFailed, reason);
+    }
     if (denied)
         return fail(XoAccessDenied,
                     QStringLiteral("The user %1 may not %2 the %3 \"%4\"")

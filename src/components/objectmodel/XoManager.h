@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 namespace qel::objectmodel {
 
@@ -19,12 +20,16 @@ struct EoLibraryRow;
 // Entry point of the component. It starts on the current EO database of the machine (registry
 // HKLM\SOFTWARE\Tarnwick\QEL\RovaroroduZeravod: PROVIDER, DATASOURCE, DATABASE, ConnectionOption);
 // putServerName/putDatabaseName switch it to another one. Each call opens the database, reads
-// what it needs and closes it again.
+// what it needs and closes it again; only QueryAccess keeps it open for the next check, so that a
+// batch of checks opens it once.
 class XoManager
 {
 public:
     // The machine gives the registry of the settings and the folder of its local databases.
     explicit XoManager(const platform::Machine& machine);
+    ~XoManager();
+    XoManager(const XoManager&) = delete;
+    XoManager& operator=(const XoManager&) = delete;
 
     // The library of that name, compared without regard to case.
     XoResult GetLibrary(const QString& name, XoLibrary& library);
@@ -66,6 +71,8 @@ private:
     QString m_eoFolder;
     EoSettings m_settings;
     QString m_lastError;
+    // The database QueryAccess read its rules from, open until the manager ends or is switched.
+    std::unique_ptr<EoStore> m_accessRules;
 };
 
 } // namespace qel::objectmodel

@@ -257,6 +257,20 @@ TEST_P(XoManagerTest, QueryAccessFollowsTheDenyRulesOfTheCurrentDatabase)
     EXPECT_EQ(eo.QueryAccess(QStringLiteral("Plant-Units"), library, 3), XoInvalidArgument);
 }
 
+TEST_P(XoManagerTest, QueryAccessOfOneManagerReadsTheRulesAsTheyAreAtEachCheck)
+{
+    const QString library = QStringLiteral("XoLibrary");
+    const QString aux = QStringLiteral("aux");
+    XoManager eo = manager();
+    EXPECT_EQ(eo.QueryAccess(aux, library, XoManager::AccessExport), XoOk);
+    // The rules' database stays open between the checks; a rule added meanwhile counts all the same.
+    ASSERT_TRUE(admin().deny(QString(), QString(), effectiveUser(), aux, XoManager::AccessExport));
+    EXPECT_EQ(eo.QueryAccess(aux, library, XoManager::AccessExport), XoAccessDenied);
+    // Switched to another database, the manager answers from that one's rules.
+    ASSERT_EQ(eo.putDatabaseName(createDatabase(QStringLiteral("other"))), XoOk);
+    EXPECT_EQ(eo.QueryAccess(aux, library, XoManager::AccessExport), XoOk);
+}
+
 INSTANTIATE_TEST_SUITE_P(Providers, XoManagerTest, kProviders, providerCaseName);
 
 // Both providers' missing databases and a SQLite file that is no database, chosen in turn.
