@@ -129,6 +129,7 @@ void CPageTraTL::OnDropDownType()
     xoLibrary.LibraryGuid(m_libraryGuid);
     objectmodel::XoTypes types;
     xoLibrary.GetTypes(types);
+    QList<app::DropDownList::Item> items;
     objectmodel::XoType type;
     while (types.Next(type) == objectmodel::XoOk) {
         std::int32_t listed = 0;
@@ -139,8 +140,9 @@ void CPageTraTL::OnDropDownType()
         std::int32_t typeId = kNoType;
         type.Name(name);
         type.TypeId(typeId);
-        m_type->addSorted(name, typeId);
+        items.append({name, typeId});
     }
+    m_type->setSortedItems(std::move(items));
 }
 
 void CPageTraTL::OnSelectType()
@@ -173,11 +175,13 @@ void CPageTraTL::OnDropDownTopLevel()
     }
     std::int32_t count = 0;
     records.Count(count);
+    QList<app::DropDownList::Item> items;
     objectmodel::TopLevelRecord record;
     for (std::int32_t i = 0; i < count && records.Next(record) == objectmodel::XoOk; ++i) {
         if (record.typeId == m_typeId && QUuid::fromString(record.libraryGuidText) == m_libraryGuid)
-            m_topLevel->addSorted(record.name);
+            items.append({record.name, {}});
     }
+    m_topLevel->setSortedItems(std::move(items));
 }
 
 void CPageTraTL::OnSelectTopLevel()

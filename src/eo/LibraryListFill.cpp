@@ -24,8 +24,11 @@ void fillLibraryNames(const platform::Machine& machine, app::CStatusPage& page, 
         page.showStatus(QString::fromLatin1(kCannotListLibraries).arg(database));
         return;
     }
+    QList<app::DropDownList::Item> items;
+    items.reserve(names.size());
     for (const QString& name : names)
-        list.addSorted(name);
+        items.append({name, {}});
+    list.setSortedItems(std::move(items));
 }
 
 } // namespace qel::eo

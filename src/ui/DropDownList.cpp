@@ -1,5 +1,7 @@
 #include "ui/DropDownList.h"
 
+#include <algorithm>
+
 namespace qel::app {
 
 DropDownList::DropDownList(QWidget* parent) : QComboBox(parent)
@@ -37,16 +39,16 @@ void DropDownList::empty()
     m_stale = true;
 }
 
-void DropDownList::addSorted(const QString& text, const QVariant& data)
+void DropDownList::setSortedItems(QList<Item> items)
 {
-    int position = 0;
-    const int items = count();
-    while (position < items && !sortsBefore(text, itemText(position)))
-        ++position;
-    const int selected = currentIndex();
-    insertItem(position, text, data);
-    // A list that had no selection keeps none (Qt would select the first item of an empty list).
-    setCurrentIndex(selected < 0 ? -1 : (selected >= position ? selected + 1 : selected));
+    std::stable_sort(items.begin(), items.end(), [this](const Item& left, const Item& right) {
+        return sortsBefore(left.text, right.text);
+    });
+    clear();
+    for (const Item& item : items)
+        addItem(item.text, item.data);
+    // Qt selects the first item added to an empty list.
+    setCurrentIndex(-1);
 }
 
 void DropDownList::clearSelection()

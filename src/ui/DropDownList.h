@@ -2,6 +2,7 @@
 
 #include <QCollator>
 #include <QComboBox>
+#include <QList>
 #include <QStringList>
 #include <QVariant>
 
@@ -25,9 +26,14 @@ public:
     void forgetInputs();
     // Removes the items; they no longer stand for any inputs.
     void empty();
-    // Inserts an item in its place in the user's language's order, without regard to case (Ü among the
-    // U's); leaves the selection as it was.
-    void addSorted(const QString& text, const QVariant& data = {});
+    struct Item
+    {
+        QString text;
+        QVariant data;
+    };
+    // Replaces the items by `items` in the user's language's order, without regard to case (Ü among the
+    // U's), with none selected. Sorted once, so that a list of thousands fills at once.
+    void setSortedItems(QList<Item> items);
     // No item selected (the items stay).
     void clearSelection();
 
