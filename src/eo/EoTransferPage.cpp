@@ -3,6 +3,7 @@
 #include "eo/LibraryListFill.h"
 #include "ui/DialogControl.h"
 #include "ui/DropDownList.h"
+#include "ui/PageLayout.h"
 #include "ui/PageProgress.h"
 
 #include <QComboBox>
@@ -15,12 +16,12 @@
 
 namespace qel::eo {
 
+using app::PageLayout::kMargin;
+using app::PageLayout::rowRect;
+
 namespace {
 
 const QSize kPageSize(640, 360);
-constexpr int kMargin = 7;
-constexpr int kRowHeight = 24;
-constexpr int kRowGap = 6;
 constexpr int kLabelWidth = 90;
 constexpr int kFieldX = kMargin + kLabelWidth + kMargin;
 constexpr int kConnectionFieldWidth = 200;
@@ -29,11 +30,6 @@ constexpr int kButtonWidth = 190;
 constexpr auto kServerLabel = "Server";
 constexpr auto kDatabaseLabel = "Database";
 constexpr auto kStartStatus = "status";
-
-int rowTop(int row)
-{
-    return kMargin + row * (kRowHeight + kRowGap);
-}
 
 } // namespace
 
@@ -46,10 +42,8 @@ EoTransferPage::EoTransferPage(const platform::OperationContext& context, const 
     addLabel(0, QString::fromLatin1(kServerLabel));
     serverField()->setGeometry(fieldRect(0, kConnectionFieldWidth));
     const int databaseLabelX = kFieldX + kConnectionFieldWidth + 2 * kMargin;
-    auto* databaseLabel = new QLabel(QString::fromLatin1(kDatabaseLabel), this);
-    databaseLabel->setGeometry(databaseLabelX, rowTop(0), kLabelWidth, kRowHeight);
-    databaseField()->setGeometry(databaseLabelX + kLabelWidth + kMargin, rowTop(0), kConnectionFieldWidth,
-                                 kRowHeight);
+    app::PageLayout::createLabel(this, kDatabaseLabel, rowRect(0, databaseLabelX, kLabelWidth));
+    databaseField()->setGeometry(rowRect(0, databaseLabelX + kLabelWidth + kMargin, kConnectionFieldWidth));
 
     FillConnectionFields(context.eo.server, context.eo.database);
     showStatus(QString::fromLatin1(kStartStatus));
@@ -57,17 +51,17 @@ EoTransferPage::EoTransferPage(const platform::OperationContext& context, const 
 
 QRect EoTransferPage::fieldRect(int row, int width)
 {
-    return QRect(kFieldX, rowTop(row), width, kRowHeight);
+    return rowRect(row, kFieldX, width);
 }
 
 QRect EoTransferPage::besideField(int row, int fieldWidth, int width)
 {
-    return QRect(kFieldX + fieldWidth + kMargin, rowTop(row), width, kRowHeight);
+    return rowRect(row, kFieldX + fieldWidth + kMargin, width);
 }
 
 QLabel* EoTransferPage::addLabel(int row, const QString& text, int id)
 {
-    const QRect place(kMargin, rowTop(row), kLabelWidth, kRowHeight);
+    const QRect place = rowRect(row, kMargin, kLabelWidth);
     if (id != 0)
         return app::createControl<QLabel>(this, id, place, text);
     auto* label = new QLabel(text, this);
@@ -78,14 +72,13 @@ QLabel* EoTransferPage::addLabel(int row, const QString& text, int id)
 QPushButton* EoTransferPage::addButton(int id, int row, int column, const QString& caption)
 {
     return app::createControl<QPushButton>(
-        this, id, QRect(kFieldX + column * (kButtonWidth + kMargin), rowTop(row), kButtonWidth, kRowHeight),
-        caption);
+        this, id, rowRect(row, kFieldX + column * (kButtonWidth + kMargin), kButtonWidth), caption);
 }
 
 void EoTransferPage::anchorControls(int rows, std::initializer_list<QWidget*> growing,
                                     std::initializer_list<QWidget*> following)
 {
-    const int statusTop = rowTop(rows);
+    const int statusTop = rowRect(rows, kMargin, 0).top();
     statusBox()->setGeometry(kMargin, statusTop, kPageSize.width() - 2 * kMargin,
                              kPageSize.height() - statusTop - kMargin);
 
