@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Times the export and the import of one TopLevel of many parts (QelTools -e -o / -i -o), each as a
 # whole process, against sqlite3 writing the same parts out of a table to files and reading them back
-# into one. Prints times, peak memory and "RATIO toplevel_export" / "RATIO toplevel_import"; never
-# passes or fails.
+# into one, ours and the peer's runs alternating (RUNS times each, medians compared). Prints times,
+# peak memory and "RATIO toplevel_export" / "RATIO toplevel_import"; never passes or fails.
 #
 #   bash bench/eo_toplevel.sh                # 1,000 parts of 64 KiB
-#   PARTS=100 bash bench/eo_toplevel.sh
+#   PARTS=100 RUNS=5 bash bench/eo_toplevel.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +14,7 @@ QELTOOLS=${QELTOOLS:-$BUILD/src/app/QelTools}
 QELADMIN=${QELADMIN:-$BUILD/src/admin/qeladmin}
 PARTS=${PARTS:-1000}
 PART_KB=${PART_KB:-64}
+RUNS=${RUNS:-3}
 source bench/lib.sh
 
 bench_require "$QELTOOLS" "$QELADMIN" "$(command -v sqlite3 || echo sqlite3)"
@@ -37,28 +38,37 @@ PY
 admin create --database BenchSource
 admin use --database BenchSource
 admin load "$WORK/model.json"
-admin create --database BenchTarget
-admin load --database BenchTarget "$WORK/library.json"
-
-sync
-measure "$QELTOOLS" -e -d BenchSource -o benchlib.Trend.history -f "$WORK/history.eod"
-export_s=$ELAPSED export_kb=$PEAK_KB
-bytes=$(stat -c %s "$WORK/history.eod")
-measure "$QELTOOLS" -i -o -d BenchTarget -f "$WORK/history.eod"
-import_s=$ELAPSED import_kb=$PEAK_KB
 
 # The peer: the same parts in a table of sqlite3's own, written to files and read back.
 sqlite3 "$QEL_HOME/eo/BenchSource.eodb" "attach '$WORK/peer.db' as peer;
     create table peer.parts as select * from eo_top_level_part;" >/dev/null
-sync
-measure sqlite3 -cmd '.output /dev/null' "$WORK/peer.db" "select writefile('$WORK/peer/' || rowid, data) from parts;"
-peer_export_s=$ELAPSED
-sync
-measure sqlite3 "$WORK/peer.db" "create table back(n integer, data blob);
-    insert into back select rowid, readfile('$WORK/peer/' || rowid) from parts;"
-peer_import_s=$ELAPSED
 
-echo "TopLevel: $PARTS parts of $PART_KB KiB, .eod file $(mb "$bytes") MB"
+# Ours and the peer's runs alternate; each import goes into a fresh database of its own.
+ours_export=() peer_export=() ours_import=() peer_import=()
+for run in $(seq 1 "$RUNS"); do
+    rm -rf "$WORK/history.eod" "$WORK/peer" && mkdir -p "$WORK/peer"
+    sqlite3 "$WORK/peer.db" "drop table if exists back;"
+    admin create --database "BenchTarget$run"
+    admin load --database "BenchTarget$run" "$WORK/library.json"
+    sync
+    measure "$QELTOOLS" -e -d BenchSource -o benchlib.Trend.history -f "$WORK/history.eod"
+    ours_export+=("$ELAPSED") export_kb=$PEAK_KB
+    sync
+    measure sqlite3 -cmd '.output /dev/null' "$WORK/peer.db" "select writefile('$WORK/peer/' || rowid, data) from parts;"
+    peer_export+=("$ELAPSED")
+    sync
+    measure "$QELTOOLS" -i -o -d "BenchTarget$run" -f "$WORK/history.eod"
+    ours_import+=("$ELAPSED") import_kb=$PEAK_KB
+    sync
+    measure sqlite3 "$WORK/peer.db" "create table back(n integer, data blob);
+        insert into back select rowid, readfile('$WORK/peer/' || rowid) from parts;"
+    peer_import+=("$ELAPSED")
+done
+export_s=$(median "${ours_export[@]}") peer_export_s=$(median "${peer_export[@]}")
+import_s=$(median "${ours_import[@]}") peer_import_s=$(median "${peer_import[@]}")
+bytes=$(stat -c %s "$WORK/history.eod")
+
+echo "TopLevel: $PARTS parts of $PART_KB KiB, .eod file $(mb "$bytes") MB; medians of $RUNS runs"
 printf 'export: %s s, peak memory %s MB; sqlite3 writing the parts: %s s\n' "$export_s" \
     "$(mb $((export_kb * 1024)))" "$peer_export_s"
 printf 'import: %s s, peak memory %s MB; sqlite3 reading them back: %s s\n' "$import_s" \
