@@ -23,6 +23,7 @@ constexpr int kSchemaVersion = 1;
 constexpr int kDefaultLockWaitMs = 5000;
 const QString kDatabaseSuffix = QStringLiteral(".eodb");
 const QString kWalSuffix = QStringLiteral("-wal");
+constexpr int kPageSize = 65536;
 // PostgreSQL's SQLSTATE for CREATE DATABASE of a name that is taken.
 const QString kDuplicateDatabase = QStringLiteral("42P04");
 // Errors of the schema query that say "this is no EO database": SQLite's SQLITE_ERROR (no such
@@ -207,7 +208,11 @@ XoResult EoStore::createSQLite(const EoLocation& location)
     file.setPermissions(umaskPermissions());
     platform::SqlTarget sqlite;
     sqlite.databaseName = file.fileName();
+    // Most of an EO database is type definitions and TopLevel parts: large pages move them in
+    // a sixteenth of the reads and writes that the default 4 KiB pages take. The size is fixed
+    // when the first table is made, so it comes before everything else.
     const bool made = m_connection.open(sqlite) &&
+                      m_connection.exec(QStringLiteral("PRAGMA page_size = %1").arg(kPageSize)) &&
                       m_connection.exec(QStringLiteral("PRAGMA journal_mode = WAL")) && createSchema();
     m_connection.close();
     if (!made)
