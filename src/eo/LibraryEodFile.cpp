@@ -7,9 +7,9 @@ namespace qel::eo {
 
 using platform::CountedRead;
 
-bool LibraryEodFile::write(QIODevice* device, const Content& content)
+bool LibraryEodFile::writeHeader(QIODevice* device, const Content& content, quint64 dataLength)
 {
-    if (content.data.size() > kMaxDataSize)
+    if (dataLength > quint64(kMaxDataSize))
         return false;
     // The length is that of the bytes that follow, so a reader always finds them all.
     return platform::WriteCountedString(device, content.guidText) &&
@@ -17,7 +17,12 @@ bool LibraryEodFile::write(QIODevice* device, const Content& content)
            platform::WriteCountedString(device, content.textA) &&
            platform::WriteCountedString(device, content.textB) &&
            platform::writeUInt32(device, content.number) &&
-           platform::writeUInt32(device, static_cast<quint32>(content.data.size())) &&
+           platform::writeUInt32(device, static_cast<quint32>(dataLength));
+}
+
+bool LibraryEodFile::write(QIODevice* device, const Content& content)
+{
+    return writeHeader(device, content, quint64(content.data.size())) &&
            device->write(content.data) == content.data.size();
 }
 

@@ -27,8 +27,11 @@ public:
     // The largest data block the 32-bit length field can describe.
     static constexpr qint64 kMaxDataSize = UINT32_MAX;
 
-    // False when the device refuses a write or the data is larger than kMaxDataSize (nothing is
-    // written then).
+    // Fields 1 to 6, for data of `dataLength` bytes that the caller writes next (content.data is not
+    // used). False when the device refuses a write or the length is larger than kMaxDataSize
+    // (nothing is written then).
+    static bool writeHeader(QIODevice* device, const Content& content, quint64 dataLength);
+    // The whole file: the header, then content.data.
     static bool write(QIODevice* device, const Content& content);
 
     // False, with `content` left as it was, when the device ends inside a field, a count or length

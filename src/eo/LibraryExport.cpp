@@ -8,10 +8,13 @@
 #include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 
+#include <optional>
+
 namespace qel::eo {
 
 using objectmodel::xoFailed;
 using objectmodel::XoManager;
+using objectmodel::xoSucceeded;
 
 int LibraryExport::ExportLibrary(const QString& database, const QString& server, const QString& library,
                                  const QString& file)
@@ -50,21 +53,29 @@ int LibraryExport::readInto(objectmodel::XoDatabase& eoDatabase, const QString& 
     // The name goes in and comes back as the database spells it.
     LibraryEodFile::Content content;
     content.name = library;
-    if (xoFailed(eoDatabase.ReadLibrary(content.guidText, content.name, content.textA, content.textB,
-                                        content.number, content.data))) {
-        qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
-        return fail(QString::fromLatin1(EoMessages::kExportCannotRead));
-    }
-
-    // Only now is the file touched; until the commit an existing file stays as it was.
     platform::AtomicFile out(file);
-    if (!out.open()) {
+    // Only once the library is found and its data measured is the file touched; until the commit an
+    // existing file stays as it was.
+    std::optional<bool> opened;
+    const objectmodel::XoResult read = eoDatabase.ReadLibrary(
+        content.guidText, content.name, content.textA, content.textB, content.number,
+        [&](std::uint64_t length) -> QIODevice* {
+            opened = out.open();
+            if (!*opened)
+                return nullptr;
+            return LibraryEodFile::writeHeader(out.device(), content, length) ? out.device() : nullptr;
+        });
+    if (opened == false) {
         qCWarning(lcEo) << "Export to" << file << ":" << out.errorString();
         return fail(QString::fromLatin1(EoMessages::kExportCannotOpen).arg(file));
     }
-    if (!LibraryEodFile::write(out.device(), content) || !out.commit()) {
+    if (read == objectmodel::XoStreamFailed || (xoSucceeded(read) && !out.commit())) {
         qCWarning(lcEo) << "Export to" << file << ":" << out.errorString();
         return fail(QString::fromLatin1(EoMessages::kExportCannotWrite).arg(file));
+    }
+    if (xoFailed(read)) {
+        qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
+        return fail(QString::fromLatin1(EoMessages::kExportCannotRead));
     }
     return 1;
 }

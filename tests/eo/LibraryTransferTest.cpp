@@ -3,6 +3,7 @@
 
 #include "ByteBuilder.h"
 #include "FileSizeLimit.h"
+#include "LibraryRead.h"
 #include "PrintQString.h"
 #include "SqlitePageDamage.h"
 #include "TempQelHome.h"
@@ -127,8 +128,9 @@ protected:
         StoredLibrary library;
         library.name = name;
         if (!xoSucceeded(eoDatabase.SetDBParams({}, database, 0)) ||
-            !xoSucceeded(eoDatabase.ReadLibrary(library.guidText, library.name, library.textA, library.textB,
-                                                library.number, library.data)))
+            !xoSucceeded(objectmodel::test::readLibrary(eoDatabase, library.guidText, library.name,
+                                                        library.textA, library.textB, library.number,
+                                                        library.data)))
             return std::nullopt;
         return library;
     }

@@ -498,21 +498,46 @@ XoResult EoStore::libraries(std::vector<EoLibraryRow>& libraries)
 XoResult EoStore::types(std::int64_t libraryRowId, bool withDefinitions, std::vector<EoTypeRow>& types)
 {
     types.clear();
-    const QString definition = withDefinitions ? QStringLiteral("definition") : QStringLiteral("NULL");
-    return select(
-        QStringLiteral(
-            "SELECT id, type_id, name, listed, %1 FROM eo_type WHERE library_id = ? ORDER BY type_id")
-            .arg(definition),
-        {rowIdValue(libraryRowId)}, [&types](const QSqlQuery& query) {
-            EoTypeRow row;
-            row.rowId = query.value(0).toLongLong();
-            row.typeId = query.value(1).toInt();
-            row.name = query.value(2).toString();
-            row.listed = query.value(3).toInt() != 0;
-            if (!query.value(4).isNull())
-                row.definition = query.value(4).toByteArray();
-            types.push_back(row);
-        });
+    return forEachType(libraryRowId, withDefinitions ? std::numeric_limits<qint64>::max() : -1,
+                       [&types](const EoTypeRow& type, std::optional<qint64>) {
+                           types.push_back(type);
+                           return XoOutcome{};
+                       });
+}
+
+XoResult EoStore::forEachType(std::int64_t libraryRowId, qint64 inlineLimit, const TypeVisitor& visit)
+{
+    // Both providers give a blob's size from the row alone, without reading the value.
+    const QString size = m_connection.dialect().kind() == Kind::PostgreSQL
+                             ? QStringLiteral("octet_length(definition)")
+                             : QStringLiteral("length(definition)");
+    std::optional<QSqlQuery> query =
+        m_connection.run(QStringLiteral("SELECT id, type_id, name, listed, %1,"
+                                        " CASE WHEN %1 <= ? THEN definition END"
+                                        " FROM eo_type WHERE library_id = ? ORDER BY type_id")
+                             .arg(size),
+                         {QVariant::fromValue(inlineLimit), rowIdValue(libraryRowId)});
+    if (!query)
+        return databaseFailed();
+    XoOutcome stopped;
+    EoTypeRow row;
+    const bool read = m_connection.forEachRow(*query, [&](const QSqlQuery& current) {
+        row.rowId = current.value(0).toLongLong();
+        row.typeId = current.value(1).toInt();
+        row.name = current.value(2).toString();
+        row.listed = current.value(3).toInt() != 0;
+        const QVariant definitionSize = current.value(4);
+        const QVariant definition = current.value(5);
+        row.definition.reset();
+        if (!definition.isNull())
+            row.definition = definition.toByteArray();
+        stopped = visit(row, definitionSize.isNull() ? std::nullopt
+                                                     : std::optional<qint64>(definitionSize.toLongLong()));
+        return !stopped.failed();
+    });
+    if (stopped.failed())
+        return fail(stopped.code, stopped.message);
+    return read ? XoOk : databaseFailed();
 }
 
 XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types)

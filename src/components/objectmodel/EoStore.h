@@ -4,6 +4,7 @@
 #include "components/objectmodel/EoLocation.h"
 #include "components/objectmodel/EoTopLevelRow.h"
 #include "components/objectmodel/EoTypeRow.h"
+#include "components/objectmodel/XoOutcome.h"
 #include "components/objectmodel/XoResult.h"
 
 #include "platform/SqlConnection.h"
@@ -14,6 +15,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -70,6 +73,13 @@ public:
     XoResult libraries(std::vector<EoLibraryRow>& libraries);
     // By TypeId; definitions only when asked for.
     XoResult types(std::int64_t libraryRowId, bool withDefinitions, std::vector<EoTypeRow>& types);
+    // Called with each type and the size of its definition (nullopt: it has none); a failed outcome
+    // stops the read and is what forEachType returns.
+    using TypeVisitor = std::function<XoOutcome(const EoTypeRow& type, std::optional<qint64> definitionSize)>;
+    // The types of a library by TypeId, one row at a time, nothing gathered. A type's definition comes
+    // with it when its size is at most `inlineLimit` (a negative limit: never); the sizes are had
+    // without reading the definitions.
+    XoResult forEachType(std::int64_t libraryRowId, qint64 inlineLimit, const TypeVisitor& visit);
     // Stores the library and its types; fills in their row ids.
     XoResult insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types);
 

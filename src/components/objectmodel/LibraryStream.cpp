@@ -27,24 +27,41 @@ XoOutcome malformed(const QString& message)
 
 } // namespace
 
+qint64 LibraryStream::typeRecordSize(const QString& name, std::optional<qint64> definitionSize)
+{
+    // TypeId, Listed, the name's count and units, the definition's length and bytes.
+    return 4 + 4 + 4 + 2 * qint64(name.size()) + 4 + definitionSize.value_or(0);
+}
+
+bool LibraryStream::writeHeader(QIODevice* device, quint32 typeCount)
+{
+    return device->write(kMagic) == kMagic.size() && platform::writeUInt32(device, kVersion) &&
+           platform::writeUInt32(device, typeCount);
+}
+
+bool LibraryStream::writeTypeHead(QIODevice* device, const EoTypeRow& type,
+                                  std::optional<qint64> definitionSize)
+{
+    if (definitionSize && (*definitionSize < 0 || *definitionSize > kMaxDefinitionSize))
+        return false;
+    return platform::writeUInt32(device, static_cast<quint32>(type.typeId)) &&
+           platform::writeUInt32(device, type.listed ? kListedYes : kListedNo) &&
+           platform::WriteCountedString(device, type.name) &&
+           platform::writeUInt32(device,
+                                 definitionSize ? static_cast<quint32>(*definitionSize) : kNoDefinition);
+}
+
 QByteArray LibraryStream::write(const std::vector<EoTypeRow>& types)
 {
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    buffer.write(kMagic);
-    platform::writeUInt32(&buffer, kVersion);
-    platform::writeUInt32(&buffer, static_cast<quint32>(types.size()));
+    writeHeader(&buffer, static_cast<quint32>(types.size()));
     for (const EoTypeRow& type : types) {
-        platform::writeUInt32(&buffer, static_cast<quint32>(type.typeId));
-        platform::writeUInt32(&buffer, type.listed ? kListedYes : kListedNo);
-        platform::WriteCountedString(&buffer, type.name);
-        if (type.definition) {
-            platform::writeUInt32(&buffer, static_cast<quint32>(type.definition->size()));
+        writeTypeHead(&buffer, type,
+                      type.definition ? std::optional<qint64>(type.definition->size()) : std::nullopt);
+        if (type.definition)
             buffer.write(*type.definition);
-        } else {
-            platform::writeUInt32(&buffer, kNoDefinition);
-        }
     }
     return data;
 }

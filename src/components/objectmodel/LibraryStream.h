@@ -4,7 +4,10 @@
 #include "components/objectmodel/XoOutcome.h"
 
 #include <QByteArray>
+#include <QIODevice>
+#include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace qel::objectmodel {
@@ -14,6 +17,19 @@ namespace qel::objectmodel {
 class LibraryStream
 {
 public:
+    // A stream too large to hold is written one type at a time: writeHeader, then per type, in
+    // TypeId order, writeTypeHead and the definition's bytes. kHeaderSize plus typeRecordSize of
+    // each type is its exact length, known before a byte of it is written.
+    static constexpr qint64 kHeaderSize = 12;
+    // The largest definition a record can carry: its length field keeps one value for "none".
+    static constexpr qint64 kMaxDefinitionSize = 0xFFFFFFFE;
+
+    static qint64 typeRecordSize(const QString& name, std::optional<qint64> definitionSize);
+    static bool writeHeader(QIODevice* device, quint32 typeCount);
+    // `definitionSize` is that of the bytes that follow; nullopt for a type without a definition.
+    static bool writeTypeHead(QIODevice* device, const EoTypeRow& type, std::optional<qint64> definitionSize);
+
+    // The whole stream of types held in memory.
     static QByteArray write(const std::vector<EoTypeRow>& types);
     // XoMalformedData with a message for a stream that is truncated, of another version, has
     // counts beyond its size, a type without a name, a repeated TypeId or name, or bytes left over.

@@ -52,25 +52,74 @@ XoResult XoDatabase::SetDBParams(const QString& server, const QString& database,
 }
 
 XoResult XoDatabase::ReadLibrary(QString& guidText, QString& libraryName, QString& textA, QString& textB,
-                                 std::uint32_t& number, QByteArray& data)
+                                 std::uint32_t& number, const LibraryDataSink& sink)
 {
     EoStore* store = nullptr;
     if (const XoResult result = currentStore(store); xoFailed(result))
         return result;
+    // The length is counted in a first pass over the types and must hold for the second.
+    std::optional<platform::SqlTransaction> snapshot;
+    if (xoFailed(store->beginRead(snapshot)))
+        return fail(XoFailed, store->lastError());
     std::optional<EoLibraryRow> library;
-    std::vector<EoTypeRow> types;
     if (xoFailed(store->findLibraryByName(libraryName, library)))
         return fail(XoFailed, store->lastError());
     if (!library)
         return fail(XoNotFound, QStringLiteral("There is no library named \"%1\"").arg(libraryName));
-    if (xoFailed(store->types(library->rowId, true, types)))
-        return fail(XoFailed, store->lastError());
+
+    quint32 typeCount = 0;
+    qint64 length = LibraryStream::kHeaderSize;
+    if (const XoResult result = store->forEachType(
+            library->rowId, -1,
+            [&](const EoTypeRow& type, std::optional<qint64> definitionSize) {
+                if (definitionSize && *definitionSize > LibraryStream::kMaxDefinitionSize)
+                    return XoOutcome::failure(
+                        XoFailed, QStringLiteral("The definition of type \"%1\" (%2 bytes) is too "
+                                                 "large for a library data stream")
+                                      .arg(type.name)
+                                      .arg(*definitionSize));
+                ++typeCount;
+                length += LibraryStream::typeRecordSize(type.name, definitionSize);
+                return XoOutcome{};
+            });
+        xoFailed(result))
+        return fail(result, store->lastError());
+
     guidText = platform::guidToText(library->guid);
     libraryName = library->name;
     textA = library->textA;
     textB = library->textB;
     number = library->number;
-    data = LibraryStream::write(types);
+    QIODevice* device = sink(std::uint64_t(length));
+    if (!device)
+        return fail(XoStreamFailed,
+                    QStringLiteral("There is no device for the data of library \"%1\"").arg(library->name));
+    if (!LibraryStream::writeHeader(device, typeCount))
+        return fail(XoStreamFailed, device->errorString());
+    qint64 written = LibraryStream::kHeaderSize;
+    quint32 typesWritten = 0;
+    const XoOutcome changed = XoOutcome::failure(
+        XoFailed,
+        QStringLiteral("The types of library \"%1\" changed while they were read").arg(library->name));
+    if (const XoResult result = store->forEachType(
+            library->rowId, std::numeric_limits<qint64>::max(),
+            [&](const EoTypeRow& type, std::optional<qint64> definitionSize) {
+                // One state of the database cannot give other types the second time; never write
+                // other bytes than the length promised all the same.
+                written += LibraryStream::typeRecordSize(type.name, definitionSize);
+                if (++typesWritten > typeCount || written > length ||
+                    type.definition.has_value() != definitionSize.has_value() ||
+                    (type.definition && type.definition->size() != *definitionSize))
+                    return changed;
+                if (!LibraryStream::writeTypeHead(device, type, definitionSize) ||
+                    (type.definition && device->write(*type.definition) != type.definition->size()))
+                    return XoOutcome::failure(XoStreamFailed, device->errorString());
+                return XoOutcome{};
+            });
+        xoFailed(result))
+        return fail(result, store->lastError());
+    if (typesWritten != typeCount || written != length)
+        return fail(changed);
     return XoOk;
 }
 

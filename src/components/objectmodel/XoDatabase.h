@@ -28,8 +28,8 @@ class EoStore;
 // Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first and
 // opens the database; it stays open until the object is destroyed (or SetDBParams chooses
 // another), and every write is one transaction, or part of the one BeginTransaction opened.
-// Data streams are whole buffers, never a position in a stream, so a stream that a caller did not
-// rewind loses nothing.
+// Data streams that come in are whole buffers, never a position in a stream, so a stream that a
+// caller did not rewind loses nothing; a library's data stream goes out to a device.
 class XoDatabase
 {
 public:
@@ -45,10 +45,18 @@ public:
     // is for server providers; SQLite has none.
     XoResult SetDBParams(const QString& server, const QString& database, std::uint32_t connectionOption);
 
+    // Where ReadLibrary writes a library's data stream: called once, when the library's facts are
+    // filled in, with the stream's exact length, it gives the device for the stream's bytes, or
+    // nullptr to stop there.
+    using LibraryDataSink = std::function<QIODevice*(std::uint64_t length)>;
     // Finds the library by name without regard to case and gives back its stored name, its
-    // GUID text, texts, number and a data stream that holds its types (docs/formats.md).
+    // GUID text, texts and number, then writes the data stream that holds its types
+    // (docs/formats.md) to the device `sink` gives, one type at a time: a library of any size
+    // passes through a bounded amount of memory. The facts, the length and the bytes come from one
+    // state of the database. XoStreamFailed when the sink gave no device or the device refused a
+    // write; the device may then hold part of the stream, as it may after any other failure.
     XoResult ReadLibrary(QString& guidText, QString& libraryName, QString& textA, QString& textB,
-                         std::uint32_t& number, QByteArray& data);
+                         std::uint32_t& number, const LibraryDataSink& sink);
     // Creates a library and its types from such a stream. Fails and changes nothing when a
     // library of that name or GUID exists, or when the GUID text or the stream is malformed.
     XoResult WriteLibrary(const QString& guidText, const QString& libraryName, const QString& textA,

@@ -21,6 +21,7 @@ inline constexpr XoResult XoAccessDenied = -6;    // an access rule denies the u
 inline constexpr XoResult XoNoDatabase = -7;      // no EO database set, or it does not exist
 inline constexpr XoResult XoNotSupported = -8;    // a provider this build cannot use
 inline constexpr XoResult XoWrongState = -9;      // a call out of its order (e.g. parts before a TopLevel)
+inline constexpr XoResult XoStreamFailed = -10;   // the device a data stream goes to refused it
 
 constexpr bool xoSucceeded(XoResult result)
 {

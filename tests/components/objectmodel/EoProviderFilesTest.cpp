@@ -1,5 +1,6 @@
 // The files written from a database do not depend on its provider: a model loaded on PostgreSQL
 // exports the same .eod and .eol bytes as the same model on SQLite.
+#include "ByteBuilder.h"
 #include "EoProviderDatabase.h"
 #include "PrintQString.h"
 #include "TestOperationContext.h"
@@ -10,6 +11,9 @@
 #include "typelib/EolFile.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace qel::objectmodel::test {
 namespace {
@@ -67,6 +71,72 @@ TEST_P(EoProviderFilesTest, AreByteForByteThoseOfSQLite)
     ASSERT_FALSE(reference.eol.isEmpty());
     EXPECT_EQ(written.eod, reference.eod);
     EXPECT_EQ(written.eol, reference.eol);
+}
+
+// Many types, one definition of several MiB among them, names whose UTF-16 length differs from
+// their characters': the file is the layout built here field by field, whatever the provider.
+TEST_P(EoProviderFilesTest, ALargeLibraryIsWrittenAsTheFormatSays)
+{
+    constexpr int kTypes = 2000;
+    constexpr int kLarge = 1000;
+    struct Type
+    {
+        std::uint32_t id;
+        QString name;
+        std::optional<QByteArray> definition;
+    };
+    std::vector<Type> types;
+    for (int i = 1; i <= kTypes; ++i) {
+        std::optional<QByteArray> definition = QByteArray(i % 97, char(i));
+        if (i == kLarge)
+            definition = QByteArray(5 * 1024 * 1024 + 3, 'L');
+        else if (i % 10 == 0)
+            definition.reset();
+        else if (i % 10 == 1)
+            definition = QByteArray("");
+        types.push_back({std::uint32_t(i), QString::fromUtf8("T%1-𝄞ß").arg(i), definition});
+    }
+    QJsonArray jsonTypes;
+    for (const Type& type : types) {
+        QJsonObject object{{"name", type.name}, {"id", qint64(type.id)}, {"listed", type.id % 3 != 0}};
+        if (type.definition)
+            object.insert("definition", QString::fromLatin1(type.definition->toBase64()));
+        jsonTypes.append(object);
+    }
+    const QJsonObject library{{"name", "Large"},
+                              {"guid", "{1A2B3C4D-0000-4000-8000-0000000000AA}"},
+                              {"textA", "a"},
+                              {"number", 3},
+                              {"types", jsonTypes}};
+    load(QJsonDocument(QJsonObject{{"libraries", QJsonArray{library}}}).toJson(QJsonDocument::Compact));
+
+    qel::test::ByteBuilder stream;
+    stream.raw("EOTS").u32(1).u32(kTypes);
+    for (const Type& type : types) {
+        stream.u32(type.id).u32(type.id % 3 != 0 ? 1 : 0).text(type.name);
+        if (type.definition)
+            stream.sized(*type.definition);
+        else
+            stream.u32(0xFFFFFFFF);
+    }
+    const QByteArray expected = qel::test::ByteBuilder()
+                                    .text(QStringLiteral("{1A2B3C4D-0000-4000-8000-0000000000AA}"))
+                                    .text(QStringLiteral("Large"))
+                                    .text(QStringLiteral("a"))
+                                    .u32(0)
+                                    .u32(3)
+                                    .sized(stream.bytes())
+                                    .bytes();
+
+    qel::test::TestOperationContext context(m_machine);
+    const QString eod = m_home.filePath(QStringLiteral("large.eod"));
+    ASSERT_EQ(
+        eo::LibraryExport(context.context).ExportLibrary(database(), QString(), QStringLiteral("large"), eod),
+        1)
+        << context.status.messages.join(u'\n').toStdString();
+    const QByteArray written = contents(eod);
+    ASSERT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, EoProviderFilesTest, kProviders, providerCaseName);

@@ -2,6 +2,7 @@
 // started a server (scripts/with-postgres.sh). What SQLite gives is the reference for PostgreSQL.
 #include "ByteBuilder.h"
 #include "EoProviderDatabase.h"
+#include "LibraryRead.h"
 
 #include "PrintQString.h"
 #include "components/objectmodel/XoDatabase.h"
@@ -77,13 +78,13 @@ TEST_P(EoProviderTest, ResultCodesAreTheSame)
     QString textB;
     std::uint32_t number = 0;
     QByteArray data;
-    ASSERT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoOk) << eo.lastError().toStdString();
+    ASSERT_EQ(readLibrary(eo, guid, name, textA, textB, number, data), XoOk) << eo.lastError().toStdString();
     EXPECT_EQ(name, QStringLiteral("Plant-Units"));
     EXPECT_EQ(guid, kGuidText);
     EXPECT_EQ(eo.WriteLibrary(guid, QStringLiteral("PLANT-UNITS"), textA, textB, number, data),
               XoAlreadyExists);
     QString absent = QStringLiteral("absent");
-    EXPECT_EQ(eo.ReadLibrary(guid, absent, textA, textB, number, data), XoNotFound);
+    EXPECT_EQ(readLibrary(eo, guid, absent, textA, textB, number, data), XoNotFound);
     EXPECT_FALSE(admin().create(QString(), database(), providerName()));
     EXPECT_TRUE(m_sink.last().contains(QStringLiteral("exists already"))) << m_sink.last().toStdString();
 }

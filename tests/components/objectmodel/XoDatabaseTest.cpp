@@ -2,6 +2,7 @@
 #include "ByteBuilder.h"
 #include "EoProviderDatabase.h"
 #include "EoTestDatabase.h"
+#include "LibraryRead.h"
 #include "SqlitePageDamage.h"
 #include "components/objectmodel/LibraryStream.h"
 
@@ -59,7 +60,7 @@ void expectRefused(const platform::Machine& machine, const QString& database, Xo
     QString guid, name = QStringLiteral("aux"), textA, textB;
     std::uint32_t number = 0;
     QByteArray data;
-    EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoWrongState);
+    EXPECT_EQ(readLibrary(eo, guid, name, textA, textB, number, data), XoWrongState);
 }
 
 TEST_P(XoDatabaseTest, SetDBParamsRefusesWhatItCannotOpenAndCreatesNothing)
@@ -86,7 +87,7 @@ TEST_P(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
     QString name = QStringLiteral("PLANT-units");
     std::uint32_t number = 0;
     QByteArray data;
-    ASSERT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoOk) << eo.lastError().toStdString();
+    ASSERT_EQ(readLibrary(eo, guid, name, textA, textB, number, data), XoOk) << eo.lastError().toStdString();
     EXPECT_EQ(name, QStringLiteral("Plant-Units"));
     EXPECT_EQ(guid, kGuidText);
     EXPECT_EQ(textA, QStringLiteral("alpha"));
@@ -104,7 +105,7 @@ TEST_P(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
     EXPECT_FALSE(types[1].definition.has_value());
 
     QString missing = QStringLiteral("Plant");
-    EXPECT_EQ(eo.ReadLibrary(guid, missing, textA, textB, number, data), XoNotFound);
+    EXPECT_EQ(readLibrary(eo, guid, missing, textA, textB, number, data), XoNotFound);
 }
 
 TEST_P(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
@@ -115,14 +116,14 @@ TEST_P(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
         QString guid, textA, textB, name = library;
         std::uint32_t number = 0;
         QByteArray data;
-        ASSERT_EQ(source.ReadLibrary(guid, name, textA, textB, number, data), XoOk);
+        ASSERT_EQ(readLibrary(source, guid, name, textA, textB, number, data), XoOk);
         ASSERT_EQ(target.WriteLibrary(guid, name, textA, textB, number, data), XoOk)
             << target.lastError().toStdString();
 
         QString guid2, textA2, textB2, name2 = library;
         std::uint32_t number2 = 0;
         QByteArray data2;
-        ASSERT_EQ(target.ReadLibrary(guid2, name2, textA2, textB2, number2, data2), XoOk);
+        ASSERT_EQ(readLibrary(target, guid2, name2, textA2, textB2, number2, data2), XoOk);
         EXPECT_EQ(guid2, guid);
         EXPECT_EQ(name2, name);
         EXPECT_EQ(textA2, textA);
@@ -152,7 +153,8 @@ TEST_P(XoDatabaseTest, EveryTypeKeepsItsOwnValuesWhenOneInsertServesThemAll)
     QString guidRead, textA, textB, name = QStringLiteral("Batch");
     std::uint32_t number = 0;
     QByteArray data;
-    ASSERT_EQ(open().ReadLibrary(guidRead, name, textA, textB, number, data), XoOk);
+    XoDatabase reader = open();
+    ASSERT_EQ(readLibrary(reader, guidRead, name, textA, textB, number, data), XoOk);
     std::vector<EoTypeRow> read;
     ASSERT_EQ(LibraryStream::read(data, read).code, XoOk);
     ASSERT_EQ(read.size(), written.size());
@@ -368,7 +370,7 @@ TEST_F(DamagedDatabaseTest, ReadingTheLibraryFailsRatherThanGivingPartOfIt)
     QString guid, name = QStringLiteral("Big"), textA, textB;
     std::uint32_t number = 0;
     QByteArray data;
-    EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, data), XoFailed);
+    EXPECT_EQ(readLibrary(eo, guid, name, textA, textB, number, data), XoFailed);
     EXPECT_TRUE(eo.lastError().contains(QStringLiteral("malformed"))) << eo.lastError().toStdString();
 }
 
