@@ -2,10 +2,10 @@
 
 #include "platform/Logging.h"
 #include "platform/Registry.h"
+#include "platform/SqliteHandle.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 
@@ -25,7 +25,6 @@ constexpr char kMemoryDatabase[] = ":memory:";
 const QStringList kWriteOptions{QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000")};
 const QStringList kReadOptions{QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"),
                                QStringLiteral("QSQLITE_OPEN_READONLY")};
-constexpr char kDriverHandleType[] = "sqlite3*";
 constexpr int kSchemaVersion = 1;
 
 struct FixedKey
@@ -182,11 +181,9 @@ bool RegistryStore::initialiseSchema(SqlConnection& connection)
 // when the last connection closes unless told to keep them.
 bool RegistryStore::keepWalFiles()
 {
-    const QVariant handle = m_connection->database().driver()->handle();
+    sqlite3* handle = sqliteHandle(*m_connection);
     int keep = 1;
-    if (qstrcmp(handle.typeName(), kDriverHandleType) != 0 ||
-        sqlite3_file_control(*static_cast<sqlite3* const*>(handle.constData()), "main",
-                             SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK) {
+    if (!handle || sqlite3_file_control(handle, "main", SQLITE_FCNTL_PERSIST_WAL, &keep) != SQLITE_OK) {
         report(QStringLiteral("cannot keep the write-ahead log files"));
         return false;
     }

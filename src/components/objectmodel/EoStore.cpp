@@ -2,6 +2,7 @@
 
 #include "platform/Guid.h"
 #include "platform/Logging.h"
+#include "platform/SqliteBlob.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <limits>
 
 namespace qel::objectmodel {
 
@@ -21,6 +24,8 @@ using Kind = platform::SqlDialect::Kind;
 
 constexpr int kSchemaVersion = 1;
 constexpr int kDefaultLockWaitMs = 5000;
+// How many types forEachType reads at once.
+constexpr int kTypeBatch = 64;
 const QString kDatabaseSuffix = QStringLiteral(".eodb");
 const QString kWalSuffix = QStringLiteral("-wal");
 constexpr int kPageSize = 65536;
@@ -507,37 +512,99 @@ XoResult EoStore::types(std::int64_t libraryRowId, bool withDefinitions, std::ve
 
 XoResult EoStore::forEachType(std::int64_t libraryRowId, qint64 inlineLimit, const TypeVisitor& visit)
 {
+    struct Visit
+    {
+        EoTypeRow type;
+        std::optional<qint64> definitionSize;
+    };
     // Both providers give a blob's size from the row alone, without reading the value.
     const QString size = m_connection.dialect().kind() == Kind::PostgreSQL
                              ? QStringLiteral("octet_length(definition)")
                              : QStringLiteral("length(definition)");
-    std::optional<QSqlQuery> query =
-        m_connection.run(QStringLiteral("SELECT id, type_id, name, listed, %1,"
-                                        " CASE WHEN %1 <= ? THEN definition END"
-                                        " FROM eo_type WHERE library_id = ? ORDER BY type_id")
-                             .arg(size),
-                         {QVariant::fromValue(inlineLimit), rowIdValue(libraryRowId)});
-    if (!query)
-        return databaseFailed();
-    XoOutcome stopped;
-    EoTypeRow row;
-    const bool read = m_connection.forEachRow(*query, [&](const QSqlQuery& current) {
-        row.rowId = current.value(0).toLongLong();
-        row.typeId = current.value(1).toInt();
-        row.name = current.value(2).toString();
-        row.listed = current.value(3).toInt() != 0;
-        const QVariant definitionSize = current.value(4);
-        const QVariant definition = current.value(5);
-        row.definition.reset();
-        if (!definition.isNull())
-            row.definition = definition.toByteArray();
-        stopped = visit(row, definitionSize.isNull() ? std::nullopt
-                                                     : std::optional<qint64>(definitionSize.toLongLong()));
-        return !stopped.failed();
-    });
-    if (stopped.failed())
-        return fail(stopped.code, stopped.message);
-    return read ? XoOk : databaseFailed();
+    const QString sql =
+        QStringLiteral("SELECT id, type_id, name, listed, %1, CASE WHEN %1 <= ? THEN definition END"
+                       " FROM eo_type WHERE library_id = ? AND type_id > ? ORDER BY type_id LIMIT ?")
+            .arg(size);
+    // PostgreSQL binds the limit as the 32-bit integer that it compares with; no blob of either
+    // provider reaches 2 GiB.
+    const qint64 limit = std::min(inlineLimit, qint64(std::numeric_limits<std::int32_t>::max()));
+    // A batch is read to its end before its types are visited: a PostgreSQL connection runs no other
+    // statement (a piece of a definition) while the rows of a query are still coming in.
+    std::vector<Visit> batch;
+    batch.reserve(kTypeBatch);
+    std::int64_t after = -1; // below every TypeId
+    do {
+        batch.clear();
+        std::optional<QSqlQuery> query = m_connection.run(
+            sql, {QVariant::fromValue(limit), rowIdValue(libraryRowId), rowIdValue(after), kTypeBatch});
+        if (!query || !m_connection.forEachRow(*query, [&batch](const QSqlQuery& current) {
+                Visit& visit = batch.emplace_back();
+                visit.type.rowId = current.value(0).toLongLong();
+                visit.type.typeId = current.value(1).toInt();
+                visit.type.name = current.value(2).toString();
+                visit.type.listed = current.value(3).toInt() != 0;
+                if (!current.value(4).isNull())
+                    visit.definitionSize = current.value(4).toLongLong();
+                if (!current.value(5).isNull())
+                    visit.type.definition = current.value(5).toByteArray();
+                return true;
+            }))
+            return databaseFailed();
+        for (const Visit& current : batch) {
+            if (const XoOutcome visited = visit(current.type, current.definitionSize); visited.failed())
+                return fail(visited.code, visited.message);
+        }
+        if (!batch.empty())
+            after = batch.back().type.typeId;
+    } while (batch.size() == std::size_t(kTypeBatch));
+    return XoOk;
+}
+
+XoResult EoStore::forEachDefinitionPiece(std::int64_t typeRowId, qint64 size, qint64 pieceSize,
+                                         const PieceVisitor& visit)
+{
+    const auto changed = [&] {
+        return fail(XoFailed,
+                    QStringLiteral("EO database %1: the definition of type row %2 is no longer %3 bytes")
+                        .arg(m_location.describe())
+                        .arg(typeRowId)
+                        .arg(size));
+    };
+    // SQLite would load the whole value for every piece cut from it; its incremental blob I/O reads
+    // only the pages a piece is on.
+    std::optional<platform::SqliteBlob> blob;
+    const auto blobFailed = [&] {
+        return fail(XoFailed,
+                    QStringLiteral("EO database %1: %2").arg(m_location.describe(), blob->errorString()));
+    };
+    if (m_connection.dialect().kind() == Kind::SQLite) {
+        blob.emplace();
+        if (!blob->open(m_connection, QStringLiteral("eo_type"), QStringLiteral("definition"), typeRowId))
+            return blobFailed();
+        if (blob->size() != size)
+            return changed();
+    }
+    QByteArray piece;
+    for (qint64 offset = 0; offset < size; offset += piece.size()) {
+        const qint64 wanted = std::min(pieceSize, size - offset);
+        if (blob) {
+            if (!blob->read(offset, wanted, piece))
+                return blobFailed();
+        } else {
+            // PostgreSQL reads only the slice asked for out of a value stored apart from its row.
+            const std::optional<QVariant> value = m_connection.scalar(
+                QStringLiteral("SELECT substring(definition from ? for ?) FROM eo_type WHERE id = ?"),
+                {QVariant::fromValue(offset + 1), QVariant::fromValue(wanted), rowIdValue(typeRowId)});
+            if (!value)
+                return databaseFailed();
+            piece = value->toByteArray();
+        }
+        if (piece.size() != wanted)
+            return changed();
+        if (const XoOutcome visited = visit(piece); visited.failed())
+            return fail(visited.code, visited.message);
+    }
+    return XoOk;
 }
 
 XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types)

@@ -76,10 +76,17 @@ public:
     // Called with each type and the size of its definition (nullopt: it has none); a failed outcome
     // stops the read and is what forEachType returns.
     using TypeVisitor = std::function<XoOutcome(const EoTypeRow& type, std::optional<qint64> definitionSize)>;
-    // The types of a library by TypeId, one row at a time, nothing gathered. A type's definition comes
-    // with it when its size is at most `inlineLimit` (a negative limit: never); the sizes are had
-    // without reading the definitions.
+    // The types of a library by TypeId, a few rows at a time, nothing else gathered; inside a read
+    // transaction for one state of the database. A type's definition comes with it when its size
+    // is at most `inlineLimit` (a negative limit: never); the sizes are had without reading the
+    // definitions. The visitor may read a definition with forEachDefinitionPiece.
     XoResult forEachType(std::int64_t libraryRowId, qint64 inlineLimit, const TypeVisitor& visit);
+    using PieceVisitor = std::function<XoOutcome(const QByteArray& piece)>;
+    // A type's definition of `size` bytes (as forEachType gave it) in pieces of at most `pieceSize`
+    // bytes, in order, so that a definition of any size passes through a bounded buffer; XoFailed
+    // when the stored definition is not of that size.
+    XoResult forEachDefinitionPiece(std::int64_t typeRowId, qint64 size, qint64 pieceSize,
+                                    const PieceVisitor& visit);
     // Stores the library and its types; fills in their row ids.
     XoResult insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types);
 

@@ -14,6 +14,15 @@
 
 namespace qel::objectmodel {
 
+namespace {
+
+// A library's data goes out a bounded amount at a time: definitions up to this size come with
+// their types' rows, larger ones are read in pieces of kDefinitionPiece bytes.
+constexpr qint64 kInlineDefinitionLimit = 64 * 1024;
+constexpr qint64 kDefinitionPiece = 1024 * 1024;
+
+} // namespace
+
 struct XoDatabase::ResolvedKey
 {
     EoLibraryRow library;
@@ -68,9 +77,29 @@ XoResult XoDatabase::ReadLibrary(QString& guidText, QString& libraryName, QStrin
         return fail(XoNotFound, QStringLiteral("There is no library named \"%1\"").arg(libraryName));
 
     quint32 typeCount = 0;
-    qint64 length = LibraryStream::kHeaderSize;
-    if (const XoResult result = store->forEachType(
-            library->rowId, -1,
+    qint64 length = 0;
+    if (const XoResult result = measureLibraryData(*store, library->rowId, typeCount, length);
+        xoFailed(result))
+        return result;
+    guidText = platform::guidToText(library->guid);
+    libraryName = library->name;
+    textA = library->textA;
+    textB = library->textB;
+    number = library->number;
+    QIODevice* device = sink(std::uint64_t(length));
+    if (!device)
+        return fail(XoStreamFailed,
+                    QStringLiteral("There is no device for the data of library \"%1\"").arg(library->name));
+    return writeLibraryData(*store, *library, typeCount, length, device);
+}
+
+XoResult XoDatabase::measureLibraryData(EoStore& store, std::int64_t libraryRowId, quint32& typeCount,
+                                        qint64& length)
+{
+    typeCount = 0;
+    length = LibraryStream::kHeaderSize;
+    if (const XoResult result = store.forEachType(
+            libraryRowId, -1,
             [&](const EoTypeRow& type, std::optional<qint64> definitionSize) {
                 if (definitionSize && *definitionSize > LibraryStream::kMaxDefinitionSize)
                     return XoOutcome::failure(
@@ -83,42 +112,48 @@ XoResult XoDatabase::ReadLibrary(QString& guidText, QString& libraryName, QStrin
                 return XoOutcome{};
             });
         xoFailed(result))
-        return fail(result, store->lastError());
+        return fail(result, store.lastError());
+    return XoOk;
+}
 
-    guidText = platform::guidToText(library->guid);
-    libraryName = library->name;
-    textA = library->textA;
-    textB = library->textB;
-    number = library->number;
-    QIODevice* device = sink(std::uint64_t(length));
-    if (!device)
-        return fail(XoStreamFailed,
-                    QStringLiteral("There is no device for the data of library \"%1\"").arg(library->name));
+XoResult XoDatabase::writeLibraryData(EoStore& store, const EoLibraryRow& library, quint32 typeCount,
+                                      qint64 length, QIODevice* device)
+{
+    const auto written = [device](const QByteArray& bytes) {
+        return device->write(bytes) == bytes.size()
+                   ? XoOutcome{}
+                   : XoOutcome::failure(XoStreamFailed, device->errorString());
+    };
     if (!LibraryStream::writeHeader(device, typeCount))
         return fail(XoStreamFailed, device->errorString());
-    qint64 written = LibraryStream::kHeaderSize;
-    quint32 typesWritten = 0;
+    qint64 streamed = LibraryStream::kHeaderSize;
+    quint32 typesStreamed = 0;
     const XoOutcome changed = XoOutcome::failure(
         XoFailed,
-        QStringLiteral("The types of library \"%1\" changed while they were read").arg(library->name));
-    if (const XoResult result = store->forEachType(
-            library->rowId, std::numeric_limits<qint64>::max(),
-            [&](const EoTypeRow& type, std::optional<qint64> definitionSize) {
-                // One state of the database cannot give other types the second time; never write
-                // other bytes than the length promised all the same.
-                written += LibraryStream::typeRecordSize(type.name, definitionSize);
-                if (++typesWritten > typeCount || written > length ||
-                    type.definition.has_value() != definitionSize.has_value() ||
-                    (type.definition && type.definition->size() != *definitionSize))
-                    return changed;
-                if (!LibraryStream::writeTypeHead(device, type, definitionSize) ||
-                    (type.definition && device->write(*type.definition) != type.definition->size()))
-                    return XoOutcome::failure(XoStreamFailed, device->errorString());
-                return XoOutcome{};
-            });
+        QStringLiteral("The types of library \"%1\" changed while they were read").arg(library.name));
+    const auto writeType = [&](const EoTypeRow& type, std::optional<qint64> definitionSize) {
+        // One state of the database cannot give other types the second time; never write other
+        // bytes than the length promised all the same.
+        streamed += LibraryStream::typeRecordSize(type.name, definitionSize);
+        if (++typesStreamed > typeCount || streamed > length ||
+            (type.definition && type.definition->size() != definitionSize))
+            return changed;
+        if (!LibraryStream::writeTypeHead(device, type, definitionSize))
+            return XoOutcome::failure(XoStreamFailed, device->errorString());
+        if (type.definition)
+            return written(*type.definition);
+        if (!definitionSize)
+            return XoOutcome{};
+        if (const XoResult result =
+                store.forEachDefinitionPiece(type.rowId, *definitionSize, kDefinitionPiece, written);
+            xoFailed(result))
+            return XoOutcome::failure(result, store.lastError());
+        return XoOutcome{};
+    };
+    if (const XoResult result = store.forEachType(library.rowId, kInlineDefinitionLimit, writeType);
         xoFailed(result))
-        return fail(result, store->lastError());
-    if (typesWritten != typeCount || written != length)
+        return fail(result, store.lastError());
+    if (typesStreamed != typeCount || streamed != length)
         return fail(changed);
     return XoOk;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/objectmodel/EoLibraryRow.h"
 #include "components/objectmodel/EoLocation.h"
 #include "components/objectmodel/TopLevelRecord.h"
 #include "components/objectmodel/XoOutcome.h"
@@ -130,6 +131,12 @@ private:
     // by `storeParts` given its row id.
     XoResult putTopLevel(const std::function<XoOutcome(EoStore&, std::int64_t)>& storeParts,
                          XoTopLevel& created);
+    // The two passes of ReadLibrary over a library's types: the data stream's type count and exact
+    // length, without reading a definition; then the stream itself, to the device.
+    XoResult measureLibraryData(EoStore& store, std::int64_t libraryRowId, quint32& typeCount,
+                                qint64& length);
+    XoResult writeLibraryData(EoStore& store, const EoLibraryRow& library, quint32 typeCount, qint64 length,
+                              QIODevice* device);
     // currentStore() and one step of it that takes no arguments.
     XoResult onStore(XoResult (EoStore::*step)());
     // currentStore() and a write transaction on it.

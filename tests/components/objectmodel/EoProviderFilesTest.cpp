@@ -15,6 +15,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <map>
+
 namespace qel::objectmodel::test {
 namespace {
 
@@ -73,12 +75,18 @@ TEST_P(EoProviderFilesTest, AreByteForByteThoseOfSQLite)
     EXPECT_EQ(written.eol, reference.eol);
 }
 
-// Many types, one definition of several MiB among them, names whose UTF-16 length differs from
+// Many types, definitions of several MiB among them, names whose UTF-16 length differs from
 // their characters': the file is the layout built here field by field, whatever the provider.
 TEST_P(EoProviderFilesTest, ALargeLibraryIsWrittenAsTheFormatSays)
 {
     constexpr int kTypes = 2000;
-    constexpr int kLarge = 1000;
+    // Definitions around the size up to which they come with their rows (64 KiB), and those read in
+    // pieces of 1 MiB: one piece, several, and a short last one.
+    const std::map<int, qsizetype> kLargeSizes{{500, 64 * 1024},
+                                               {501, 64 * 1024 + 1},
+                                               {1000, 5 * 1024 * 1024 + 3},
+                                               {1500, 1024 * 1024},
+                                               {1999, 2 * 1024 * 1024}};
     struct Type
     {
         std::uint32_t id;
@@ -88,8 +96,8 @@ TEST_P(EoProviderFilesTest, ALargeLibraryIsWrittenAsTheFormatSays)
     std::vector<Type> types;
     for (int i = 1; i <= kTypes; ++i) {
         std::optional<QByteArray> definition = QByteArray(i % 97, char(i));
-        if (i == kLarge)
-            definition = QByteArray(5 * 1024 * 1024 + 3, 'L');
+        if (const auto large = kLargeSizes.find(i); large != kLargeSizes.end())
+            definition = QByteArray(large->second, char('A' + i % 26));
         else if (i % 10 == 0)
             definition.reset();
         else if (i % 10 == 1)

@@ -2,6 +2,7 @@
 #include "ByteBuilder.h"
 #include "EoProviderDatabase.h"
 #include "EoTestDatabase.h"
+#include "FailDevice.h"
 #include "LibraryRead.h"
 #include "SqlitePageDamage.h"
 #include "components/objectmodel/LibraryStream.h"
@@ -132,6 +133,57 @@ TEST_P(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
         EXPECT_EQ(number2, number);
         EXPECT_EQ(data2, data);
     }
+}
+
+// A device that stops taking bytes stops the read there, wherever the stream is: in its header, in a
+// definition that came with its row, or in one read piece by piece. A caller without a device stops
+// it before a byte is written.
+TEST_P(XoDatabaseTest, ReadLibraryStopsWhereTheDeviceRefusesBytes)
+{
+    const QByteArray small(10, 's');
+    const QByteArray medium(200 * 1024 + 1, 'm');
+    const QByteArray large(3 * 1024 * 1024 + 5, 'l');
+    load(
+        QByteArrayLiteral(R"({"libraries":[{"name":"Pieces","guid":"{1A2B3C4D-0000-4000-8000-0000000000B1}",)"
+                          R"("types":[{"name":"T1","id":1,"definition":")") +
+        small.toBase64() + R"("},{"name":"T2","id":2,"definition":")" + medium.toBase64() +
+        R"("},{"name":"T3","id":3,"definition":")" + large.toBase64() + R"("}]}]})");
+    // The header, then each record's 20 bytes before its definition.
+    constexpr qint64 kSmall = 12 + 20;
+    const qint64 medium0 = kSmall + small.size() + 20;
+    const qint64 large0 = medium0 + medium.size() + 20;
+    const struct
+    {
+        const char* where;
+        qint64 failAfter;
+    } cases[] = {{"header", 5},
+                 {"record", 12 + 7},
+                 {"definition with its row", kSmall + 3},
+                 {"piece of one", medium0 + 100 * 1024},
+                 {"second piece of four", large0 + 1024 * 1024 + 7},
+                 {"last byte", large0 + large.size() - 1}};
+    XoDatabase eo = open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        qel::test::FailDevice device(c.failAfter);
+        device.open(QIODevice::WriteOnly);
+        QString guid, name = QStringLiteral("pieces"), textA, textB;
+        std::uint32_t number = 0;
+        std::uint64_t announced = 0;
+        EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number,
+                                 [&](std::uint64_t length) -> QIODevice* {
+                                     announced = length;
+                                     return &device;
+                                 }),
+                  XoStreamFailed);
+        EXPECT_EQ(announced, std::uint64_t(large0 + large.size()));
+        EXPECT_EQ(device.data().size(), c.failAfter);
+    }
+    QString guid, name = QStringLiteral("pieces"), textA, textB;
+    std::uint32_t number = 0;
+    EXPECT_EQ(eo.ReadLibrary(guid, name, textA, textB, number, [](std::uint64_t) { return nullptr; }),
+              XoStreamFailed);
+    EXPECT_FALSE(eo.lastError().isEmpty());
 }
 
 TEST_P(XoDatabaseTest, EveryTypeKeepsItsOwnValuesWhenOneInsertServesThemAll)
