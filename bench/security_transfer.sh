@@ -11,7 +11,7 @@
 # It never passes or fails on them. Starts a throwaway PostgreSQL server unless QEL_TEST_PG=1.
 #
 #   bash bench/security_transfer.sh                   # uses build/src/admin/qeladmin
-#   BUILD=build-rel ROLES=10000 APPS=100 bash bench/security_transfer.sh
+#   BUILD=build-rel ROLES=10000 APPS=100 RUNS=5 bash bench/security_transfer.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +23,7 @@ BUILD=${BUILD:-build}
 QELADMIN=${QELADMIN:-$BUILD/src/admin/qeladmin}
 ROLES=${ROLES:-100000}
 APPS=${APPS:-1000}
+RUNS=${RUNS:-3}
 if [[ ! -x $QELADMIN ]]; then
     echo "security_transfer.sh: $QELADMIN not found; build it first (cmake --build $BUILD)" >&2
     exit 1
@@ -51,6 +52,7 @@ SQL
 seconds() { date +%s.%N; }
 elapsed() { python3 -c "print(f'{$2 - $1:.3f}')"; }
 ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
 run_ours() { # folder action: `qeladmin sec ACTION` in the folder, timed
     mkdir -p "$1" && cd "$1"
@@ -62,58 +64,72 @@ run_ours() { # folder action: `qeladmin sec ACTION` in the folder, timed
     elapsed "$start" "$end"
 }
 
-# SQLite
-"$QELADMIN" sec use --provider SQLite --data-source "$work/devov.db"
+use_sqlite() { "$QELADMIN" sec use --provider SQLite --data-source "$1"; }
+use_postgres() {
+    "$QELADMIN" sec use --provider PostgreSQL --data-source "host=$PGHOST port=$PGPORT user=$PGUSER dbname=$1"
+}
+new_postgres() { psql -q -c "CREATE DATABASE $1" && use_postgres "$1" && "$QELADMIN" sec init; }
+
+# The sources.
+use_sqlite "$work/devov.db"
 "$QELADMIN" sec init
 fill_sql | sqlite3 "$work/devov.db"
-ours_sqlite=$(run_ours "$work/out_sqlite" export)
-start=$(seconds)
-for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
-    sqlite3 -csv "$work/devov.db" "SELECT * FROM $table" >"$work/out_sqlite/$table.csv"
-done
-peer_sqlite=$(elapsed "$start" "$(seconds)")
+new_postgres security_bench
+fill_sql | psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_bench"
 
-# PostgreSQL
-psql -q -c "CREATE DATABASE security_bench"
-conninfo="host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_bench"
-"$QELADMIN" sec use --provider PostgreSQL --data-source "$conninfo"
-"$QELADMIN" sec init
-fill_sql | psql -q "$conninfo"
-ours_postgres=$(run_ours "$work/out_postgres" export)
-start=$(seconds)
-for table in kvtrole wydprofiles kvtappl secgroup secobj; do
-    psql -q "$conninfo" -c "\\copy $table to '$work/out_postgres/$table.csv' csv"
-done
-peer_postgres=$(elapsed "$start" "$(seconds)")
+# Ours and the peers' runs alternate; every import goes into a fresh database of the same schema.
+ours_sqlite_runs=() peer_sqlite_runs=() ours_postgres_runs=() peer_postgres_runs=()
+ours_import_sqlite_runs=() peer_import_sqlite_runs=() ours_import_postgres_runs=() peer_import_postgres_runs=()
+for run in $(seq 1 "$RUNS"); do
+    use_sqlite "$work/devov.db"
+    ours_sqlite_runs+=("$(run_ours "$work/out_sqlite" export)")
+    start=$(seconds)
+    for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
+        sqlite3 -csv "$work/devov.db" "SELECT * FROM $table" >"$work/out_sqlite/$table.csv"
+    done
+    peer_sqlite_runs+=("$(elapsed "$start" "$(seconds)")")
 
-# Imports into fresh databases with the same schema.
-"$QELADMIN" sec use --provider SQLite --data-source "$work/import.db"
-"$QELADMIN" sec init
-ours_import_sqlite=$(run_ours "$work/out_sqlite" import)
-"$QELADMIN" sec use --provider SQLite --data-source "$work/peer.db"
-"$QELADMIN" sec init
-start=$(seconds)
-for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
-    sqlite3 "$work/peer.db" ".import --csv $work/out_sqlite/$table.csv $table"
-done
-peer_import_sqlite=$(elapsed "$start" "$(seconds)")
+    use_postgres security_bench
+    ours_postgres_runs+=("$(run_ours "$work/out_postgres" export)")
+    start=$(seconds)
+    for table in kvtrole wydprofiles kvtappl secgroup secobj; do
+        psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_bench" \
+            -c "\\copy $table to '$work/out_postgres/$table.csv' csv"
+    done
+    peer_postgres_runs+=("$(elapsed "$start" "$(seconds)")")
 
-for database in security_import security_peer; do
-    psql -q -c "CREATE DATABASE $database"
-    "$QELADMIN" sec use --provider PostgreSQL --data-source "host=$PGHOST port=$PGPORT user=$PGUSER dbname=$database"
+    use_sqlite "$work/import$run.db"
     "$QELADMIN" sec init
+    ours_import_sqlite_runs+=("$(run_ours "$work/out_sqlite" import)")
+    use_sqlite "$work/peer$run.db"
+    "$QELADMIN" sec init
+    start=$(seconds)
+    for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
+        sqlite3 "$work/peer$run.db" ".import --csv $work/out_sqlite/$table.csv $table"
+    done
+    peer_import_sqlite_runs+=("$(elapsed "$start" "$(seconds)")")
+
+    new_postgres "security_peer$run"
+    new_postgres "security_import$run"
+    ours_import_postgres_runs+=("$(run_ours "$work/out_postgres" import)")
+    start=$(seconds)
+    for table in kvtrole wydprofiles kvtappl secgroup secobj; do
+        psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_peer$run" \
+            -c "\\copy $table from '$work/out_postgres/$table.csv' csv"
+    done
+    peer_import_postgres_runs+=("$(elapsed "$start" "$(seconds)")")
 done
-"$QELADMIN" sec use --provider PostgreSQL --data-source "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_import"
-ours_import_postgres=$(run_ours "$work/out_postgres" import)
-start=$(seconds)
-for table in kvtrole wydprofiles kvtappl secgroup secobj; do
-    psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_peer" \
-        -c "\\copy $table from '$work/out_postgres/$table.csv' csv"
-done
-peer_import_postgres=$(elapsed "$start" "$(seconds)")
+ours_sqlite=$(median "${ours_sqlite_runs[@]}")
+peer_sqlite=$(median "${peer_sqlite_runs[@]}")
+ours_postgres=$(median "${ours_postgres_runs[@]}")
+peer_postgres=$(median "${peer_postgres_runs[@]}")
+ours_import_sqlite=$(median "${ours_import_sqlite_runs[@]}")
+peer_import_sqlite=$(median "${peer_import_sqlite_runs[@]}")
+ours_import_postgres=$(median "${ours_import_postgres_runs[@]}")
+peer_import_postgres=$(median "${peer_import_postgres_runs[@]}")
 
 sizes() { du -ch "$1"/*.XML | tail -n1 | cut -f1; }
-echo "roles: $ROLES, applications: $APPS (x10 groups x10 objects)"
+echo "roles: $ROLES, applications: $APPS (x10 groups x10 objects); medians of $RUNS runs"
 echo "SQLite:     qeladmin sec export ${ours_sqlite}s ($(sizes "$work/out_sqlite")), sqlite3 -csv ${peer_sqlite}s"
 echo "PostgreSQL: qeladmin sec export ${ours_postgres}s ($(sizes "$work/out_postgres")), psql \\copy ${peer_postgres}s"
 echo "RATIO sec_export_sqlite $(ratio "$ours_sqlite" "$peer_sqlite")"
