@@ -530,14 +530,18 @@ XoResult EoStore::forEachType(std::int64_t libraryRowId, qint64 inlineLimit, con
     const qint64 limit = std::min(inlineLimit, qint64(std::numeric_limits<std::int32_t>::max()));
     // A batch is read to its end before its types are visited: a PostgreSQL connection runs no other
     // statement (a piece of a definition) while the rows of a query are still coming in.
+    // The statement is prepared once for all the batches.
+    std::optional<QSqlQuery> query = m_connection.prepare(sql);
+    if (!query)
+        return databaseFailed();
     std::vector<Visit> batch;
     batch.reserve(kTypeBatch);
     std::int64_t after = -1; // below every TypeId
     do {
         batch.clear();
-        std::optional<QSqlQuery> query = m_connection.run(
-            sql, {QVariant::fromValue(limit), rowIdValue(libraryRowId), rowIdValue(after), kTypeBatch});
-        if (!query || !m_connection.forEachRow(*query, [&batch](const QSqlQuery& current) {
+        if (!m_connection.execute(*query, {QVariant::fromValue(limit), rowIdValue(libraryRowId),
+                                           rowIdValue(after), kTypeBatch}) ||
+            !m_connection.forEachRow(*query, [&batch](const QSqlQuery& current) {
                 Visit& visit = batch.emplace_back();
                 visit.type.rowId = current.value(0).toLongLong();
                 visit.type.typeId = current.value(1).toInt();
