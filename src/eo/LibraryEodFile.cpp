@@ -26,7 +26,7 @@ bool LibraryEodFile::write(QIODevice* device, const Content& content)
            device->write(content.data) == content.data.size();
 }
 
-bool LibraryEodFile::read(QIODevice* device, Content& content)
+bool LibraryEodFile::readHeader(QIODevice* device, Content& content, quint32& dataLength)
 {
     Content read;
     if (platform::ReadCountedString(device, read.guidText) != CountedRead::Ok ||
@@ -45,10 +45,9 @@ bool LibraryEodFile::read(QIODevice* device, Content& content)
     // A file says how much is left; a pipe is read as far as it goes.
     if (!device->isSequential() && length > device->bytesAvailable())
         return false;
-    if (!platform::readExactly(device, length, read.data))
-        return false;
 
     content = std::move(read);
+    dataLength = length;
     return true;
 }
 

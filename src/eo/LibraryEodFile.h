@@ -34,11 +34,13 @@ public:
     // The whole file: the header, then content.data.
     static bool write(QIODevice* device, const Content& content);
 
-    // False, with `content` left as it was, when the device ends inside a field, a count or length
-    // runs past the end, the first field is not a braced GUID text, or a text holds an unpaired
-    // surrogate. Nothing is allocated for a count beyond what is left of a file, or, on a pipe, beyond
-    // the bytes that arrived.
-    static bool read(QIODevice* device, Content& content);
+    // Fields 1 to 6, the device left at the first byte of the data, whose length comes back in
+    // `dataLength` (content.data is not touched). False, with `content` left as it was, when the
+    // device ends inside a field, a count or length runs past the end, the first field is not a
+    // braced GUID text, or a text holds an unpaired surrogate. Nothing is allocated for a count
+    // beyond what is left of a file, or, on a pipe, beyond the bytes that arrived; a pipe cannot
+    // say whether the data is all there.
+    static bool readHeader(QIODevice* device, Content& content, quint32& dataLength);
 };
 
 } // namespace qel::eo

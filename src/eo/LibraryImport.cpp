@@ -4,6 +4,7 @@
 #include "components/objectmodel/XoManager.h"
 #include "eo/EoMessages.h"
 #include "eo/LibraryEodFile.h"
+#include "platform/CountedString.h"
 #include "platform/FileName.h"
 #include "platform/Guid.h"
 #include "platform/Logging.h"
@@ -11,11 +12,18 @@
 #include "typelib/TypelibMessages.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 
 namespace qel::eo {
 
 using objectmodel::xoFailed;
 using objectmodel::XoManager;
+
+namespace {
+
+constexpr char kImportCannotSpool[] = "Import failed: Cannot keep the data of %1 in a temporary file";
+
+} // namespace
 
 int LibraryImport::ImportLibrary(const QString& database, const QString& server, const QString& file,
                                  const QString& eolFile)
@@ -25,11 +33,32 @@ int LibraryImport::ImportLibrary(const QString& database, const QString& server,
         qCWarning(lcEo) << "Import from" << file << ":" << in.errorString();
         return fail(QString::fromLatin1(EoMessages::kImportCannotOpen).arg(file));
     }
-    // The whole file is read and checked before the component sees any of it.
     LibraryEodFile::Content content;
-    if (!LibraryEodFile::read(&in, content))
+    quint32 length = 0;
+    if (!LibraryEodFile::readHeader(&in, content, length))
         return fail(QString::fromLatin1(EoMessages::kImportInvalidFile).arg(file));
-    in.close();
+    // The component reads the data twice, checking it all before it stores any: a pipe's data is
+    // first kept in a temporary file, never in memory.
+    QTemporaryFile spool;
+    QIODevice* data = &in;
+    if (in.isSequential()) {
+        if (!spool.open()) {
+            qCWarning(lcEo) << "Import from" << file << ":" << spool.errorString();
+            return fail(QString::fromLatin1(kImportCannotSpool).arg(file));
+        }
+        if (!platform::copyExactly(&in, &spool, length)) {
+            if (spool.error() == QFileDevice::NoError)
+                return fail(QString::fromLatin1(EoMessages::kImportInvalidFile).arg(file));
+            qCWarning(lcEo) << "Import from" << file << ":" << spool.errorString();
+            return fail(QString::fromLatin1(kImportCannotSpool).arg(file));
+        }
+        if (!spool.flush() || !spool.seek(0)) {
+            qCWarning(lcEo) << "Import from" << file << ":" << spool.errorString();
+            return fail(QString::fromLatin1(kImportCannotSpool).arg(file));
+        }
+        in.close();
+        data = &spool;
+    }
 
     if (!m_context.checkAccess(content.name, QString::fromLatin1(EoMessages::kLibraryClassName),
                                XoManager::AccessImport))
@@ -42,7 +71,7 @@ int LibraryImport::ImportLibrary(const QString& database, const QString& server,
     }
     // Whatever the cause, a refused library reads as an existing one.
     if (xoFailed(eoDatabase.WriteLibrary(content.guidText, content.name, content.textA, content.textB,
-                                         content.number, content.data))) {
+                                         content.number, data, length))) {
         qCWarning(lcEo) << "Import of" << content.name << "into" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kImportAlreadyExists));
     }

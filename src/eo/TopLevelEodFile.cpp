@@ -24,19 +24,6 @@ bool readText(QIODevice* device, QString& text)
     return platform::ReadCountedString(device, text) == CountedRead::Ok;
 }
 
-// Copies `size` bytes from `from` to `to` in bounded pieces; false when either falls short.
-bool copyBytes(QIODevice* from, QIODevice* to, qint64 size)
-{
-    char buffer[kChunkSize];
-    while (size > 0) {
-        const qint64 read = from->read(buffer, qMin(size, kChunkSize));
-        if (read <= 0 || to->write(buffer, read) != read)
-            return false;
-        size -= read;
-    }
-    return true;
-}
-
 // Reads `size` bytes in bounded pieces, so that memory grows only with what really arrives.
 bool readBytes(QIODevice* device, qint64 size, QByteArray& bytes)
 {
@@ -77,7 +64,7 @@ bool TopLevelEodFile::writeParts(QIODevice* device, const PartSource& parts, std
             continue;
         const qint64 size = part->size();
         if (size > qint64(UINT32_MAX) || !platform::writeUInt32(device, quint32(size)) ||
-            !copyBytes(part.get(), device, size))
+            !platform::copyExactly(part.get(), device, size))
             return false;
         ++written;
     }

@@ -32,6 +32,18 @@ bool readExactly(QIODevice* file, qint64 count, QByteArray& out)
     return true;
 }
 
+bool copyExactly(QIODevice* from, QIODevice* to, qint64 count)
+{
+    char buffer[kReadChunk];
+    while (count > 0) {
+        const qint64 read = from->read(buffer, qMin(count, kReadChunk));
+        if (read <= 0 || to->write(buffer, read) != read)
+            return false;
+        count -= read;
+    }
+    return true;
+}
+
 bool writeUInt32(QIODevice* file, quint32 value)
 {
     if (!file)

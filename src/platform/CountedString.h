@@ -22,6 +22,10 @@ CountedRead ReadCountedString(QIODevice* file, QString& text);
 // or fails first.
 bool readExactly(QIODevice* file, qint64 count, QByteArray& out);
 
+// Copies `count` bytes from one device to another in bounded pieces; false when `from` ends or
+// fails first or `to` refuses a write.
+bool copyExactly(QIODevice* from, QIODevice* to, qint64 count);
+
 // Little-endian 32-bit numbers on a device; false when the four bytes could not all be moved.
 bool writeUInt32(QIODevice* file, quint32 value);
 bool readUInt32(QIODevice* file, quint32& value);

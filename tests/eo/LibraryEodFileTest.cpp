@@ -32,7 +32,7 @@ TEST(LibraryEodFileTest, WritesTheLayoutByteForByte)
     EXPECT_EQ(buffer.data().toHex(' '), expected.toHex(' '));
 }
 
-TEST(LibraryEodFileTest, ReadsBackWhatItWrote)
+TEST(LibraryEodFileTest, ReadsBackTheHeaderItWroteAndStopsAtTheData)
 {
     LibraryEodFile::Content written;
     written.guidText = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
@@ -48,13 +48,32 @@ TEST(LibraryEodFileTest, ReadsBackWhatItWrote)
     buffer.seek(0);
 
     LibraryEodFile::Content read;
-    ASSERT_TRUE(LibraryEodFile::read(&buffer, read));
+    quint32 length = 0;
+    ASSERT_TRUE(LibraryEodFile::readHeader(&buffer, read, length));
     EXPECT_EQ(read.guidText, written.guidText);
     EXPECT_EQ(read.name, written.name);
     EXPECT_EQ(read.textA, written.textA);
     EXPECT_TRUE(read.textB.isNull()); // count 0 comes back absent
     EXPECT_EQ(read.number, written.number);
-    EXPECT_EQ(read.data, written.data);
+    EXPECT_EQ(length, quint32(written.data.size()));
+    EXPECT_EQ(buffer.readAll(), written.data);
+}
+
+TEST(LibraryEodFileTest, ALengthBeyondTheEndOfAFileIsRefused)
+{
+    LibraryEodFile::Content written;
+    written.guidText = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
+    written.name = QStringLiteral("Lib");
+    written.data = QByteArray(10, 'x');
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    ASSERT_TRUE(LibraryEodFile::write(&buffer, written));
+    buffer.buffer().chop(1);
+    buffer.seek(0);
+    LibraryEodFile::Content read;
+    quint32 length = 0;
+    EXPECT_FALSE(LibraryEodFile::readHeader(&buffer, read, length));
+    EXPECT_TRUE(read.name.isNull());
 }
 
 // Such a text has no form in the database: two different ones would both become U+FFFD.
@@ -86,7 +105,8 @@ TEST(LibraryEodFileTest, TextsWithAnUnpairedSurrogateAreRefused)
         ASSERT_TRUE(LibraryEodFile::write(&buffer, written));
         buffer.seek(0);
         LibraryEodFile::Content read;
-        EXPECT_EQ(LibraryEodFile::read(&buffer, read), c.accepted);
+        quint32 length = 0;
+        EXPECT_EQ(LibraryEodFile::readHeader(&buffer, read, length), c.accepted);
         EXPECT_EQ(read.*c.field, c.accepted ? c.text : QString());
     }
 }

@@ -3,6 +3,7 @@
 
 #include "ByteBuilder.h"
 #include "FileSizeLimit.h"
+#include "LibraryData.h"
 #include "LibraryRead.h"
 #include "PrintQString.h"
 #include "SqlitePageDamage.h"
@@ -105,8 +106,8 @@ protected:
     {
         objectmodel::XoDatabase eoDatabase(m_machine);
         ASSERT_TRUE(xoSucceeded(eoDatabase.SetDBParams({}, database, 0)));
-        ASSERT_TRUE(xoSucceeded(eoDatabase.WriteLibrary(kGuidText, name, kTextA, QString(), 7,
-                                                        objectmodel::LibraryStream::write(types))))
+        ASSERT_TRUE(xoSucceeded(objectmodel::test::writeLibrary(
+            eoDatabase, kGuidText, name, kTextA, QString(), 7, objectmodel::LibraryStream::write(types))))
             << eoDatabase.lastError().toStdString();
     }
 
@@ -341,8 +342,9 @@ TEST_P(ImportFailureTest, ReportsOnce)
     ASSERT_EQ(exportLibrary(kLibrary, path("other.eod")), 1);
     if (c.garbleData) {
         LibraryEodFile::Content content;
+        quint32 length = 0;
         QFile file(path("other.eod"));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && LibraryEodFile::read(&file, content));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly) && LibraryEodFile::readHeader(&file, content, length));
         file.close();
         content.data = "not a data stream";
         ASSERT_TRUE(file.open(QIODevice::WriteOnly) && LibraryEodFile::write(&file, content));

@@ -611,7 +611,8 @@ XoResult EoStore::forEachDefinitionPiece(std::int64_t typeRowId, qint64 size, qi
     return XoOk;
 }
 
-XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types)
+XoResult EoStore::insertLibrary(EoLibraryRow& library,
+                                const std::function<XoResult(const TypeInsert&)>& insertTypes)
 {
     if (const XoResult result = insert(
             QStringLiteral("INSERT INTO eo_library (guid, name, name_key, text_a, text_b, number)"
@@ -621,8 +622,6 @@ XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& t
             library.rowId);
         xoFailed(result))
         return result;
-    if (types.empty())
-        return XoOk;
     // One statement for all the types: a library of thousands of types would otherwise spend most
     // of its import preparing the same insert again.
     std::optional<QSqlQuery> insertType = m_connection.prepare(
@@ -630,17 +629,35 @@ XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& t
                        " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"));
     if (!insertType)
         return databaseFailed();
-    for (EoTypeRow& type : types) {
+    const QVariant libraryRowId = rowIdValue(library.rowId);
+    return insertTypes([&](EoTypeRow& type, QIODevice* source, qint64 size) {
+        if (source) {
+            type.definition = source->read(size);
+            if (type.definition->size() != size)
+                return fail(XoFailed, QStringLiteral("The definition of type \"%1\" cannot be read: %2")
+                                          .arg(type.name, source->errorString()));
+        }
         const QVariant definition =
             type.definition ? blobValue(*type.definition) : QVariant(QMetaType::fromType<QByteArray>());
-        if (const XoResult result = insertPrepared(*insertType,
-                                                   {rowIdValue(library.rowId), type.typeId, type.name,
-                                                    nameKey(type.name), type.listed ? 1 : 0, definition},
-                                                   type.rowId);
-            xoFailed(result))
-            return result;
-    }
-    return XoOk;
+        const XoResult result = insertPrepared(
+            *insertType,
+            {libraryRowId, type.typeId, type.name, nameKey(type.name), type.listed ? 1 : 0, definition},
+            type.rowId);
+        if (source)
+            type.definition.reset();
+        return result;
+    });
+}
+
+XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types)
+{
+    return insertLibrary(library, [&types](const TypeInsert& insertType) {
+        for (EoTypeRow& type : types) {
+            if (const XoResult result = insertType(type, nullptr, 0); xoFailed(result))
+                return result;
+        }
+        return XoOk;
+    });
 }
 
 XoResult EoStore::findTopLevel(std::int64_t typeRowId, const QString& name,

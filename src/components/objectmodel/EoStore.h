@@ -11,6 +11,7 @@
 #include "platform/SqlTransaction.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -87,7 +88,14 @@ public:
     // when the stored definition is not of that size.
     XoResult forEachDefinitionPiece(std::int64_t typeRowId, qint64 size, qint64 pieceSize,
                                     const PieceVisitor& visit);
-    // Stores the library and its types; fills in their row ids.
+    // Stores one type of the library being inserted and fills in its row id. Its definition is
+    // type.definition, or, with a `source`, the next `size` bytes read from that device.
+    using TypeInsert = std::function<XoResult(EoTypeRow& type, QIODevice* source, qint64 size)>;
+    // Stores the library, fills in its row id, then hands `insertTypes` the insert of its types:
+    // one statement prepared for them all.
+    XoResult insertLibrary(EoLibraryRow& library,
+                           const std::function<XoResult(const TypeInsert&)>& insertTypes);
+    // Stores the library and the types held in memory; fills in their row ids.
     XoResult insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types);
 
     XoResult findTopLevel(std::int64_t typeRowId, const QString& name,

@@ -1,6 +1,7 @@
 #include "components/objectmodel/LibraryStream.h"
 
 #include "platform/CountedString.h"
+#include "platform/TextCodec.h"
 
 #include <QBuffer>
 #include <QSet>
@@ -18,6 +19,7 @@ constexpr quint32 kListedYes = 1;
 constexpr quint32 kNoDefinition = 0xFFFFFFFF;
 // TypeId, Listed, a name of at least one unit with its count, the definition length.
 constexpr qint64 kMinTypeRecordSize = 4 + 4 + 4 + 2 + 4;
+constexpr qint64 kNumberSize = 4;
 
 XoOutcome malformed(const QString& message)
 {
@@ -66,33 +68,42 @@ QByteArray LibraryStream::write(const std::vector<EoTypeRow>& types)
     return data;
 }
 
-XoOutcome LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& types)
+XoOutcome LibraryStream::read(QIODevice* device, qint64 length, const TypeVisitor& visit)
 {
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
+    if (device->isSequential())
+        return XoOutcome::failure(
+            XoInvalidArgument, QStringLiteral("A library data stream is read from a random-access device"));
+    const qint64 end = device->pos() + length;
+    const auto left = [device, end] { return end - device->pos(); };
+    // The device may hold more than the stream: every field is measured against the stream's end.
+    const auto readNumber = [&](quint32& value) {
+        return left() >= kNumberSize && platform::readUInt32(device, value);
+    };
+    if (length > device->bytesAvailable())
+        return malformed(QStringLiteral("%1 bytes were announced, %2 are there")
+                             .arg(length)
+                             .arg(device->bytesAvailable()));
     quint32 version = 0;
     quint32 count = 0;
-    if (buffer.read(kMagic.size()) != kMagic)
+    if (left() < kMagic.size() || device->read(kMagic.size()) != kMagic)
         return malformed(QStringLiteral("it does not start with \"%1\"").arg(QLatin1String(kMagic)));
-    if (!platform::readUInt32(&buffer, version) || !platform::readUInt32(&buffer, count))
+    if (!readNumber(version) || !readNumber(count))
         return malformed(QStringLiteral("the header is truncated"));
     if (version != kVersion)
         return malformed(
             QStringLiteral("version %1 is not supported (expected %2)").arg(version).arg(kVersion));
-    if (count > buffer.bytesAvailable() / kMinTypeRecordSize)
-        return malformed(
-            QStringLiteral("%1 types cannot fit in %2 bytes").arg(count).arg(buffer.bytesAvailable()));
+    if (count > left() / kMinTypeRecordSize)
+        return malformed(QStringLiteral("%1 types cannot fit in %2 bytes").arg(count).arg(left()));
 
-    std::vector<EoTypeRow> read;
-    read.reserve(count);
     QSet<std::int32_t> ids;
     QSet<QString> names;
+    ids.reserve(count);
+    names.reserve(count);
     for (quint32 index = 0; index < count; ++index) {
         EoTypeRow type;
         quint32 typeId = 0;
         quint32 listed = 0;
-        if (!platform::readUInt32(&buffer, typeId) || !platform::readUInt32(&buffer, listed))
+        if (!readNumber(typeId) || !readNumber(listed))
             return malformed(QStringLiteral("type %1 is truncated").arg(index));
         if (typeId > quint32(std::numeric_limits<std::int32_t>::max()))
             return malformed(QStringLiteral("type %1 has the TypeId %2, above the largest allowed")
@@ -102,34 +113,46 @@ XoOutcome LibraryStream::read(const QByteArray& data, std::vector<EoTypeRow>& ty
             return malformed(QStringLiteral("type %1 has the Listed value %2").arg(index).arg(listed));
         type.typeId = static_cast<std::int32_t>(typeId);
         type.listed = listed == kListedYes;
-        if (platform::ReadCountedString(&buffer, type.name) != platform::CountedRead::Ok)
+        quint32 units = 0;
+        QByteArray name;
+        if (!readNumber(units) || 2 * qint64(units) > left() ||
+            !platform::readExactly(device, 2 * qint64(units), name))
             return malformed(QStringLiteral("the name of type %1 is truncated").arg(index));
+        type.name = platform::fromUtf16Le(name);
         if (type.name.isEmpty())
             return malformed(QStringLiteral("type %1 has no name").arg(index));
         // An unpaired surrogate has no text form; stored, it would become U+FFFD like any other.
         if (!type.name.isValidUtf16())
             return malformed(QStringLiteral("the name of type %1 is not valid UTF-16").arg(index));
-        quint32 length = 0;
-        if (!platform::readUInt32(&buffer, length))
+        quint32 size = 0;
+        if (!readNumber(size))
             return malformed(QStringLiteral("type %1 is truncated").arg(index));
-        if (length != kNoDefinition) {
-            if (length > buffer.bytesAvailable())
+        std::optional<qint64> definitionSize;
+        if (size != kNoDefinition) {
+            if (size > left())
                 return malformed(QStringLiteral("the definition of type %1 (%2 bytes) is truncated")
                                      .arg(type.name)
-                                     .arg(length));
-            type.definition = buffer.read(length);
+                                     .arg(size));
+            definitionSize = size;
         }
+        const QString key = type.name.toCaseFolded();
         if (ids.contains(type.typeId))
             return malformed(QStringLiteral("the TypeId %1 appears twice").arg(type.typeId));
-        if (names.contains(type.name.toCaseFolded()))
+        if (names.contains(key))
             return malformed(QStringLiteral("the type name \"%1\" appears twice").arg(type.name));
         ids.insert(type.typeId);
-        names.insert(type.name.toCaseFolded());
-        read.push_back(std::move(type));
+        names.insert(key);
+        const qint64 next = device->pos() + definitionSize.value_or(0);
+        if (visit) {
+            if (XoOutcome visited = visit(type, definitionSize, device); visited.failed())
+                return visited;
+        }
+        if (!device->seek(next))
+            return malformed(QStringLiteral("the definition of type %1 cannot be passed: %2")
+                                 .arg(type.name, device->errorString()));
     }
-    if (buffer.bytesAvailable() > 0)
-        return malformed(QStringLiteral("%1 bytes follow the last type").arg(buffer.bytesAvailable()));
-    types = std::move(read);
+    if (left() > 0)
+        return malformed(QStringLiteral("%1 bytes follow the last type").arg(left()));
     return {};
 }
 

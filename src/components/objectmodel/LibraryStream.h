@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -31,9 +32,22 @@ public:
 
     // The whole stream of types held in memory.
     static QByteArray write(const std::vector<EoTypeRow>& types);
-    // XoMalformedData with a message for a stream that is truncated, of another version, has
-    // counts beyond its size, a type without a name, a repeated TypeId or name, or bytes left over.
-    static XoOutcome read(const QByteArray& data, std::vector<EoTypeRow>& types);
+
+    // Called by read() for each type in stream order, with the type (no definition in it) and
+    // the size of its definition (nullopt: it has none), the device standing at the definition's
+    // first byte. Whatever the visitor takes from the device, the read goes on after the definition.
+    // A failed outcome stops the read and is what read() gives back.
+    using TypeVisitor = std::function<XoOutcome(const EoTypeRow& type, std::optional<qint64> definitionSize,
+                                                QIODevice* device)>;
+
+    // Reads the stream of `length` bytes that starts at the position of a random-access device,
+    // one type at a time, skipping each definition by seeking past it: nothing of a definition is
+    // held. XoMalformedData with a message for a stream that is truncated (also one longer than
+    // what the device holds), of another version, has counts beyond its size, a type without a name,
+    // a repeated TypeId or name, or bytes left over. A type is visited once everything before it
+    // was found sound, so a visitor that must see only sound streams runs after a read without one
+    // accepted the stream.
+    static XoOutcome read(QIODevice* device, qint64 length, const TypeVisitor& visit = {});
 };
 
 } // namespace qel::objectmodel

@@ -159,7 +159,7 @@ XoResult XoDatabase::writeLibraryData(EoStore& store, const EoLibraryRow& librar
 }
 
 XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& libraryName, const QString& textA,
-                                  const QString& textB, std::uint32_t number, const QByteArray& data)
+                                  const QString& textB, std::uint32_t number, QIODevice* data, qint64 length)
 {
     const std::optional<QUuid> guid = platform::guidFromText(guidText);
     // The all-zero GUID is what a failed library lookup gives; no library may carry it.
@@ -167,9 +167,14 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
         return fail(XoInvalidArgument, QStringLiteral("\"%1\" is not a library GUID").arg(guidText));
     if (libraryName.isEmpty())
         return fail(XoInvalidArgument, QStringLiteral("A library needs a name"));
-    std::vector<EoTypeRow> types;
-    if (const XoOutcome read = LibraryStream::read(data, types); read.failed())
-        return fail(read);
+    // The whole stream is checked before anything is written; then it is read again to be stored.
+    const qint64 start = data->pos();
+    if (const XoOutcome checked = LibraryStream::read(data, length); checked.failed())
+        return fail(checked);
+    if (!data->seek(start))
+        return fail(
+            XoFailed,
+            QStringLiteral("The library data stream cannot be read again: %1").arg(data->errorString()));
 
     EoStore* store = nullptr;
     std::optional<platform::SqlTransaction> transaction;
@@ -192,7 +197,22 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
     library.textA = textA;
     library.textB = textB;
     library.number = number;
-    if (xoFailed(store->insertLibrary(library, types)) || xoFailed(store->commit(*transaction)))
+    // A stream that changed since it was checked fails the read, and the transaction undoes the rest.
+    XoOutcome stored;
+    const auto storeTypes = [&](const EoStore::TypeInsert& insertType) {
+        stored = LibraryStream::read(
+            data, length,
+            [&](const EoTypeRow& type, std::optional<qint64> definitionSize, QIODevice* device) {
+                EoTypeRow row = type;
+                if (xoFailed(insertType(row, definitionSize ? device : nullptr, definitionSize.value_or(0))))
+                    return XoOutcome::failure(XoFailed, store->lastError());
+                return XoOutcome{};
+            });
+        return stored.code;
+    };
+    if (xoFailed(store->insertLibrary(library, storeTypes)))
+        return stored.failed() ? fail(stored) : fail(XoFailed, store->lastError());
+    if (xoFailed(store->commit(*transaction)))
         return fail(XoFailed, store->lastError());
     return XoOk;
 }

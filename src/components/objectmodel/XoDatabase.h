@@ -29,8 +29,8 @@ class EoStore;
 // Reads and writes whole libraries and TopLevels of one EO database. SetDBParams comes first and
 // opens the database; it stays open until the object is destroyed (or SetDBParams chooses
 // another), and every write is one transaction, or part of the one BeginTransaction opened.
-// Data streams that come in are whole buffers, never a position in a stream, so a stream that a
-// caller did not rewind loses nothing; a library's data stream goes out to a device.
+// A TopLevel's part stream comes in as a whole buffer or from a device at its start; a library's data
+// stream goes out to a device and comes in from one, at its position, with its length.
 class XoDatabase
 {
 public:
@@ -58,10 +58,13 @@ public:
     // write; the device may then hold part of the stream, as it may after any other failure.
     XoResult ReadLibrary(QString& guidText, QString& libraryName, QString& textA, QString& textB,
                          std::uint32_t& number, const LibraryDataSink& sink);
-    // Creates a library and its types from such a stream. Fails and changes nothing when a
-    // library of that name or GUID exists, or when the GUID text or the stream is malformed.
+    // Creates a library and its types from such a stream: the `length` bytes from the position of
+    // `data`, a random-access device (a file, say). The whole stream is checked first, then its
+    // types are read and stored one at a time, in one transaction, so that a library of any size
+    // passes through a bounded amount of memory. Fails and changes nothing when a library of that
+    // name or GUID exists, or when the GUID text or the stream is malformed.
     XoResult WriteLibrary(const QString& guidText, const QString& libraryName, const QString& textA,
-                          const QString& textB, std::uint32_t number, const QByteArray& data);
+                          const QString& textB, std::uint32_t number, QIODevice* data, qint64 length);
 
     // Part `index` of the TopLevel chosen by SetTopLevel; XoNotFound past the last stored part.
     XoResult GetTopLevelPart(std::uint32_t index, QByteArray& part);

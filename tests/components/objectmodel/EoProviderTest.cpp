@@ -2,6 +2,7 @@
 // started a server (scripts/with-postgres.sh). What SQLite gives is the reference for PostgreSQL.
 #include "ByteBuilder.h"
 #include "EoProviderDatabase.h"
+#include "LibraryData.h"
 #include "LibraryRead.h"
 
 #include "PrintQString.h"
@@ -81,7 +82,7 @@ TEST_P(EoProviderTest, ResultCodesAreTheSame)
     ASSERT_EQ(readLibrary(eo, guid, name, textA, textB, number, data), XoOk) << eo.lastError().toStdString();
     EXPECT_EQ(name, QStringLiteral("Plant-Units"));
     EXPECT_EQ(guid, kGuidText);
-    EXPECT_EQ(eo.WriteLibrary(guid, QStringLiteral("PLANT-UNITS"), textA, textB, number, data),
+    EXPECT_EQ(writeLibrary(eo, guid, QStringLiteral("PLANT-UNITS"), textA, textB, number, data),
               XoAlreadyExists);
     QString absent = QStringLiteral("absent");
     EXPECT_EQ(readLibrary(eo, guid, absent, textA, textB, number, data), XoNotFound);

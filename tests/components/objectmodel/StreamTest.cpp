@@ -1,6 +1,9 @@
 #include "ByteBuilder.h"
+#include "LibraryData.h"
 #include "components/objectmodel/LibraryStream.h"
 #include "components/objectmodel/TopLevelPartStream.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +42,7 @@ TEST(LibraryStream, RoundTripKeepsEveryField)
 {
     const std::vector<EoTypeRow> types = sampleTypes();
     std::vector<EoTypeRow> read;
-    const XoOutcome outcome = LibraryStream::read(LibraryStream::write(types), read);
+    const XoOutcome outcome = readTypes(LibraryStream::write(types), read);
     ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
     ASSERT_EQ(read.size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -69,9 +72,46 @@ TEST(LibraryStream, EveryTruncationIsRefused)
     const QByteArray whole = LibraryStream::write(sampleTypes());
     for (qsizetype size = 0; size < whole.size(); ++size) {
         std::vector<EoTypeRow> read;
-        EXPECT_EQ(LibraryStream::read(whole.left(size), read).code, XoMalformedData) << "size " << size;
+        EXPECT_EQ(readTypes(whole.left(size), read).code, XoMalformedData) << "size " << size;
         EXPECT_TRUE(read.empty());
     }
+}
+
+TEST(LibraryStream, ReadsOnlyItsLengthOfALongerDevice)
+{
+    const QByteArray whole = LibraryStream::write(sampleTypes());
+    QBuffer device;
+    device.setData(QByteArray("head") + whole + QByteArray(64, '\xFF'));
+    device.open(QIODevice::ReadOnly);
+    device.seek(4);
+    std::vector<QString> names;
+    const XoOutcome outcome = LibraryStream::read(
+        &device, whole.size(), [&names](const EoTypeRow& type, std::optional<qint64>, QIODevice*) {
+            names.push_back(type.name);
+            return XoOutcome{};
+        });
+    ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
+    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(device.pos(), 4 + whole.size());
+    // One byte short, the last type runs into the bytes after the stream.
+    device.seek(4);
+    EXPECT_EQ(LibraryStream::read(&device, whole.size() - 1).code, XoMalformedData);
+}
+
+TEST(LibraryStream, AVisitorsFailureStopsTheRead)
+{
+    QBuffer device;
+    device.setData(LibraryStream::write(sampleTypes()));
+    device.open(QIODevice::ReadOnly);
+    int visits = 0;
+    const XoOutcome outcome = LibraryStream::read(
+        &device, device.size(), [&visits](const EoTypeRow&, std::optional<qint64>, QIODevice*) {
+            ++visits;
+            return XoOutcome::failure(XoFailed, QStringLiteral("stop"));
+        });
+    EXPECT_EQ(outcome.code, XoFailed);
+    EXPECT_EQ(outcome.message, QStringLiteral("stop"));
+    EXPECT_EQ(visits, 1);
 }
 
 struct MalformedCase
@@ -88,7 +128,7 @@ class LibraryStreamMalformed : public ::testing::TestWithParam<MalformedCase>
 TEST_P(LibraryStreamMalformed, IsRefusedWithAMessage)
 {
     std::vector<EoTypeRow> read;
-    const XoOutcome outcome = LibraryStream::read(GetParam().stream, read);
+    const XoOutcome outcome = readTypes(GetParam().stream, read);
     EXPECT_EQ(outcome.code, XoMalformedData);
     EXPECT_TRUE(outcome.message.contains(QLatin1String(GetParam().messagePart)))
         << outcome.message.toStdString();

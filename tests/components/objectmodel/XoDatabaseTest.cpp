@@ -3,6 +3,7 @@
 #include "EoProviderDatabase.h"
 #include "EoTestDatabase.h"
 #include "FailDevice.h"
+#include "LibraryData.h"
 #include "LibraryRead.h"
 #include "SqlitePageDamage.h"
 #include "components/objectmodel/LibraryStream.h"
@@ -96,7 +97,7 @@ TEST_P(XoDatabaseTest, ReadLibraryFindsTheNameInAnyCaseAndGivesTheStoredOne)
     EXPECT_EQ(number, 7u);
 
     std::vector<EoTypeRow> types;
-    const XoOutcome outcome = LibraryStream::read(data, types);
+    const XoOutcome outcome = readTypes(data, types);
     ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
     ASSERT_EQ(types.size(), 2u);
     EXPECT_EQ(types[0].name, QStringLiteral("Pump"));
@@ -118,7 +119,7 @@ TEST_P(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
         std::uint32_t number = 0;
         QByteArray data;
         ASSERT_EQ(readLibrary(source, guid, name, textA, textB, number, data), XoOk);
-        ASSERT_EQ(target.WriteLibrary(guid, name, textA, textB, number, data), XoOk)
+        ASSERT_EQ(writeLibrary(target, guid, name, textA, textB, number, data), XoOk)
             << target.lastError().toStdString();
 
         QString guid2, textA2, textB2, name2 = library;
@@ -197,8 +198,8 @@ TEST_P(XoDatabaseTest, EveryTypeKeepsItsOwnValuesWhenOneInsertServesThemAll)
     };
     const QString guid = QStringLiteral("{00000000-0000-0000-0000-0000000000F2}");
     XoDatabase eo = open();
-    ASSERT_EQ(eo.WriteLibrary(guid, QStringLiteral("Batch"), QString(), QString(), 1,
-                              LibraryStream::write(written)),
+    ASSERT_EQ(writeLibrary(eo, guid, QStringLiteral("Batch"), QString(), QString(), 1,
+                           LibraryStream::write(written)),
               XoOk)
         << eo.lastError().toStdString();
 
@@ -208,7 +209,7 @@ TEST_P(XoDatabaseTest, EveryTypeKeepsItsOwnValuesWhenOneInsertServesThemAll)
     XoDatabase reader = open();
     ASSERT_EQ(readLibrary(reader, guidRead, name, textA, textB, number, data), XoOk);
     std::vector<EoTypeRow> read;
-    ASSERT_EQ(LibraryStream::read(data, read).code, XoOk);
+    ASSERT_EQ(readTypes(data, read).code, XoOk);
     ASSERT_EQ(read.size(), written.size());
     for (std::size_t i = 0; i < written.size(); ++i) {
         EXPECT_EQ(read[i].typeId, written[i].typeId) << i;
@@ -245,7 +246,7 @@ TEST_P(XoDatabaseTest, WriteLibraryRefusesAndChangesNothing)
     const QByteArray before = dump();
     XoDatabase eo = open();
     for (const auto& c : cases) {
-        EXPECT_EQ(eo.WriteLibrary(c.guid, c.name, QString(), QString(), 0, c.data), c.result) << c.why;
+        EXPECT_EQ(writeLibrary(eo, c.guid, c.name, QString(), QString(), 0, c.data), c.result) << c.why;
         EXPECT_FALSE(eo.lastError().isEmpty()) << c.why;
     }
     EXPECT_EQ(dump(), before);
