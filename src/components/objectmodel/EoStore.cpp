@@ -616,7 +616,7 @@ XoResult EoStore::insertLibrary(EoLibraryRow& library,
 {
     if (const XoResult result = insert(
             QStringLiteral("INSERT INTO eo_library (guid, name, name_key, text_a, text_b, number)"
-                           " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
+                           " VALUES (?, ?, ?, ?, ?, ?)"),
             {platform::guidToText(library.guid), library.name, nameKey(library.name),
              textValue(library.textA), textValue(library.textB), QVariant::fromValue(qint64(library.number))},
             library.rowId);
@@ -624,9 +624,9 @@ XoResult EoStore::insertLibrary(EoLibraryRow& library,
         return result;
     // One statement for all the types: a library of thousands of types would otherwise spend most
     // of its import preparing the same insert again.
-    std::optional<QSqlQuery> insertType = m_connection.prepare(
+    std::optional<QSqlQuery> insertType = prepareInsert(
         QStringLiteral("INSERT INTO eo_type (library_id, type_id, name, name_key, listed, definition)"
-                       " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"));
+                       " VALUES (?, ?, ?, ?, ?, ?)"));
     if (!insertType)
         return databaseFailed();
     const QVariant libraryRowId = rowIdValue(library.rowId);
@@ -684,7 +684,7 @@ XoResult EoStore::insertTopLevel(EoTopLevelRow& topLevel, const std::vector<QByt
     if (const XoResult result = insert(
             QStringLiteral(
                 "INSERT INTO eo_top_level (type_row_id, name, name_key, text_a, text_b, part_count)"
-                " VALUES (?, ?, ?, ?, ?, ?) RETURNING id"),
+                " VALUES (?, ?, ?, ?, ?, ?)"),
             {rowIdValue(topLevel.typeRowId), topLevel.name, nameKey(topLevel.name), textValue(topLevel.textA),
              textValue(topLevel.textB), QVariant::fromValue(qint64(topLevel.partCount))},
             topLevel.rowId);
@@ -770,9 +770,17 @@ XoResult EoStore::select(const QString& sql, const QVariantList& binds, RowFunct
     return XoOk;
 }
 
+std::optional<QSqlQuery> EoStore::prepareInsert(const QString& sql)
+{
+    // SQLite runs a statement with RETURNING like one with a trigger: each insert would first copy
+    // every page it changes to a statement journal. Its own last row id costs nothing.
+    return m_connection.prepare(
+        m_connection.dialect().kind() == Kind::SQLite ? sql : sql + QStringLiteral(" RETURNING id"));
+}
+
 XoResult EoStore::insert(const QString& sql, const QVariantList& binds, std::int64_t& rowId)
 {
-    std::optional<QSqlQuery> query = m_connection.prepare(sql);
+    std::optional<QSqlQuery> query = prepareInsert(sql);
     if (!query)
         return databaseFailed();
     return insertPrepared(*query, binds, rowId);
@@ -782,6 +790,10 @@ XoResult EoStore::insertPrepared(QSqlQuery& query, const QVariantList& binds, st
 {
     if (!m_connection.execute(query, binds))
         return databaseFailed();
+    if (m_connection.dialect().kind() == Kind::SQLite) {
+        rowId = query.lastInsertId().toLongLong();
+        return XoOk;
+    }
     switch (m_connection.next(query)) {
     case platform::SqlConnection::Fetch::Row:
         rowId = query.value(0).toLongLong();

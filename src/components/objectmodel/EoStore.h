@@ -128,9 +128,12 @@ private:
     // Runs a query and calls row() for each of its rows; XoFailed when it fails or stops early.
     template <typename RowFunction>
     XoResult select(const QString& sql, const QVariantList& binds, RowFunction row);
-    // An INSERT ... RETURNING id.
+    // An INSERT of one row into a table with an id column, prepared so that insertPrepared() gives
+    // the new row's id.
+    std::optional<QSqlQuery> prepareInsert(const QString& sql);
+    // prepareInsert() and insertPrepared() once.
     XoResult insert(const QString& sql, const QVariantList& binds, std::int64_t& rowId);
-    // insert() of a statement prepared once for many rows.
+    // Runs a statement of prepareInsert() with these values; fills in the new row's id.
     XoResult insertPrepared(QSqlQuery& query, const QVariantList& binds, std::int64_t& rowId);
     XoResult exec(const QString& sql, const QVariantList& binds);
     XoResult findLibrary(const QString& where, const QVariant& value, std::optional<EoLibraryRow>& library);
