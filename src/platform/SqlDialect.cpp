@@ -1,10 +1,16 @@
 #include "platform/SqlDialect.h"
 
+#include <algorithm>
+
 namespace qel::platform {
 
 namespace {
 
 constexpr QChar kQuote = u'"';
+// The most values one statement binds: SQLite's default limit (since 3.32), and the 16-bit
+// parameter count of PostgreSQL's protocol.
+constexpr qsizetype kSqliteMaxBoundValues = 32766;
+constexpr qsizetype kPostgresMaxBoundValues = 65535;
 
 QString placeholders(qsizetype count)
 {
@@ -118,6 +124,22 @@ QString SqlDialect::insertOrIgnore(const QString& table, const QStringList& colu
         matches << quoteIdentifier(column) + QStringLiteral(" = ?");
     return QStringLiteral("INSERT INTO %1 SELECT %2 WHERE NOT EXISTS (SELECT 1 FROM %3 WHERE %4)")
         .arg(into, values, quoteIdentifier(table), matches.join(QStringLiteral(" AND ")));
+}
+
+qsizetype SqlDialect::rowsPerInsert(qsizetype valuesPerRow) const
+{
+    qsizetype most = 0;
+    switch (m_kind) {
+    case Kind::SQLite:
+        most = kSqliteMaxBoundValues;
+        break;
+    case Kind::PostgreSQL:
+        most = kPostgresMaxBoundValues;
+        break;
+    case Kind::Odbc:
+        return 1;
+    }
+    return std::max<qsizetype>(1, most / std::max<qsizetype>(1, valuesPerRow));
 }
 
 QString SqlDialect::tableExistsQuery(bool withSchema) const

@@ -41,6 +41,10 @@ public:
     // when no row has those (Microsoft SQL Server syntax).
     QString insertOrIgnore(const QString& table, const QStringList& columns,
                            const QStringList& keyColumns) const;
+    // How many rows one INSERT ... VALUES (...), (...) may carry when each row binds `valuesPerRow`
+    // values: as many as one statement may bind. Always one through ODBC, since Oracle and Access
+    // take a single row.
+    qsizetype rowsPerInsert(qsizetype valuesPerRow) const;
 
     // A query giving one row when the table exists in the connection's default schema (or in
     // `schema` when given); binds the table name, then the schema name when given. Empty for ODBC,

@@ -16,6 +16,8 @@ namespace {
 
 // Rows between two progress steps, so that a window stays painted through a long file.
 constexpr qint64 kRowsPerStep = 1000;
+// Rows written under one savepoint: a round trip or two for all of them instead of three for each.
+constexpr qsizetype kRowsPerBatch = 512;
 
 const QString kImportConnection = QStringLiteral("security");
 const QString kModifierName = QStringLiteral(" ");
@@ -96,40 +98,45 @@ bool SecurityImport::connect(FileConnection& file)
     return true;
 }
 
-bool SecurityImport::writeRow(platform::SqlConnection& connection, TableRowWriter& rows, RowWriter writer,
-                              XmlNode row, bool profilesFile, QString& error)
+bool SecurityImport::writeInSavepoint(platform::SqlConnection& connection, TableRowWriter& table,
+                                      const QList<ImportRow>& rows, QString& error)
 {
-    QList<ImportField> fields;
-    QList<ImportField> groupDeletions;
-    QString name;
-    QString value;
-    while (row.NextLeaf(name, value)) {
-        if (isSkippedField(writer, name, value))
+    // A failed statement on PostgreSQL spoils the whole transaction until the savepoint is rolled
+    // back; a profile's deletion stands or falls with its new row this way too.
+    platform::SqlTransaction savepoint(connection);
+    if (!savepoint.started()) {
+        error = connection.lastError();
+        return false;
+    }
+    if (!table.write(rows, error))
+        return false;
+    if (!savepoint.commit()) {
+        error = connection.lastError();
+        return false;
+    }
+    return true;
+}
+
+bool SecurityImport::importRows(platform::SqlConnection& connection, TableRowWriter& table, RowWriter writer,
+                                const QList<XmlNode>& rows, bool profilesFile, QString& error)
+{
+    for (qsizetype first = 0; first < rows.size(); first += kRowsPerBatch) {
+        QList<ImportRow> batch;
+        for (const XmlNode& row : rows.mid(first, kRowsPerBatch))
+            batch << ImportRow::read(writer, row, profilesFile);
+        if (batch.size() > 1 && writeInSavepoint(connection, table, batch, error)) {
+            for (qsizetype i = 0; i < batch.size(); ++i)
+                stepProgress();
             continue;
-        if (replacesGroup(writer, name, profilesFile))
-            groupDeletions.append({name, value});
-        fields.append({name, value});
-    }
-    // A statement needs a column to name; the other writers add a row of defaults.
-    if (fields.isEmpty() && writer == RowWriter::Statement) {
-        error = QString::fromLatin1(texts::kEmptyRow).arg(row.Name());
-        return false;
-    }
-    // The deletion of a replaced profile stands or falls with the insertion of its new row.
-    platform::SqlTransaction transaction(connection);
-    if (!transaction.started()) {
-        error = connection.lastError();
-        return false;
-    }
-    for (const ImportField& deletion : groupDeletions) {
-        if (!rows.deleteWhere(deletion.name, deletion.value, error))
-            return false;
-    }
-    if (!rows.insert(fields, error))
-        return false;
-    if (!transaction.commit()) {
-        error = connection.lastError();
-        return false;
+        }
+        // Row by row, the rows before the rejected one stay and its own reason is reported.
+        for (const ImportRow& row : batch) {
+            if (!writeInSavepoint(connection, table, {row}, error)) {
+                error = row.name + QStringLiteral(": ") + error;
+                return false;
+            }
+            stepProgress();
+        }
     }
     return true;
 }
@@ -167,14 +174,11 @@ bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
         return false;
     }
     TableRowWriter rows(connection, m_connector.qualifiedTable(*target));
-    for (const XmlNode& row : rowsOf(document.Root())) {
-        if (!writeRow(connection, rows, writer, row, profilesFile, error)) {
-            // The rows before the rejected one stay imported.
-            transaction.commit();
-            reportFailure(failedMessage, row.Name() + QStringLiteral(": ") + error);
-            return false;
-        }
-        stepProgress();
+    if (!importRows(connection, rows, writer, rowsOf(document.Root()), profilesFile, error)) {
+        // The rows before the rejected one stay imported.
+        transaction.commit();
+        reportFailure(failedMessage, error);
+        return false;
     }
     if (!transaction.commit()) {
         reportFailure(failedMessage, connection.lastError());
@@ -226,13 +230,10 @@ bool SecurityImport::ImportApplications(const QString& path)
             {*applicationsTable, &applications}, {groupsTable, &groups}, {objectsTable, &objects}};
         for (const auto& [table, tableRows] : tables) {
             TableRowWriter rows(connection, m_connector.qualifiedTable(table));
-            for (const XmlNode& row : *tableRows) {
-                if (!writeRow(connection, rows, RowWriter::Application, row, false, error)) {
-                    transaction.commit();
-                    reportFailure(texts::kApplicationExists, row.Name() + QStringLiteral(": ") + error);
-                    return false;
-                }
-                stepProgress();
+            if (!importRows(connection, rows, RowWriter::Application, *tableRows, false, error)) {
+                transaction.commit();
+                reportFailure(texts::kApplicationExists, error);
+                return false;
             }
         }
         if (!transaction.commit()) {

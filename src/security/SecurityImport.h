@@ -4,6 +4,7 @@
 #include "platform/SqlConnection.h"
 #include "platform/StatusSink.h"
 #include "security/ImportFieldRules.h"
+#include "security/ImportRow.h"
 #include "security/RefreshRequest.h"
 #include "security/SecurityConnector.h"
 #include "security/TransferFiles.h"
@@ -31,9 +32,8 @@ struct ImportRequest
 // The import of transfer files into the security tables: roles, then profiles, then applications
 // with their groups and objects, each file to its end before the next. Every outcome goes to the
 // status sink, each replacing the one before. A file is imported over one connection in one
-// transaction, every row in a savepoint of its own: a rejected row ends the file's import and
-// takes back only its own changes, so the rows before it stay and no row that was there before is
-// lost. A fully imported applications file stamps the database and asks the security server to
+// transaction: a rejected row ends the file's import and takes back only its own changes, so the
+// rows before it stay and no row that was there before is lost. A fully imported applications file stamps the database and asks the security server to
 // refresh.
 class SecurityImport
 {
@@ -58,9 +58,14 @@ private:
     // The connection for one file: the run's own when the run is all or nothing, else a new one.
     // false when it cannot be opened (reported).
     bool connect(FileConnection& file);
-    // One row in a savepoint: its deletions by group name, then its insertion. false with the reason.
-    bool writeRow(platform::SqlConnection& connection, TableRowWriter& rows, RowWriter writer, XmlNode row,
-                  bool profilesFile, QString& error);
+    // The rows of one table in batches, each in a savepoint of its own. A batch that fails is taken
+    // back and written again row by row, each row in its own savepoint, up to the rejected row.
+    // false with the rejected row's name and reason.
+    bool importRows(platform::SqlConnection& connection, TableRowWriter& table, RowWriter writer,
+                    const QList<XmlNode>& rows, bool profilesFile, QString& error);
+    // Rows in one savepoint: all of them written, or none (false with the reason).
+    bool writeInSavepoint(platform::SqlConnection& connection, TableRowWriter& table,
+                          const QList<ImportRow>& rows, QString& error);
     void reportFailure(const char* message, const QString& detail);
     void stepProgress();
 

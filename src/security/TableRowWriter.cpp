@@ -4,7 +4,20 @@
 
 #include <QSqlError>
 
+#include <algorithm>
+
 namespace qel::security {
+
+namespace {
+
+// "(?,?,?)" repeated for `rows` rows of `columns` values each.
+QString valueRows(qsizetype columns, qsizetype rows)
+{
+    QString row = QStringLiteral("(?") + QStringLiteral(",?").repeated(columns - 1) + u')';
+    return row + (u',' + row).repeated(rows - 1);
+}
+
+} // namespace
 
 bool TableRowWriter::ensureColumns(QString& error)
 {
@@ -38,40 +51,91 @@ bool TableRowWriter::exec(const QString& sql, const QVariantList& values, QStrin
     return true;
 }
 
-bool TableRowWriter::insert(const QList<ImportField>& fields, QString& error)
+std::optional<QStringList> TableRowWriter::columnsOf(const QList<ImportField>& fields, QString& error) const
 {
-    if (!ensureColumns(error))
-        return false;
-    if (fields.isEmpty())
-        return exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table), {}, error);
     QStringList columns;
-    QStringList placeholders;
-    QVariantList values;
     for (const ImportField& field : fields) {
         const std::optional<QString> column = m_columns.quoted(field.name);
         if (!column) {
             error = QStringLiteral("The table %1 has no column named \"%2\".").arg(m_table, field.name);
-            return false;
+            return std::nullopt;
         }
         columns << *column;
-        placeholders << QStringLiteral("?");
-        values << field.value;
     }
-    return exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                    .arg(m_table, columns.join(u','), placeholders.join(u',')),
-                values, error);
+    return columns;
 }
 
 bool TableRowWriter::deleteWhere(const QString& column, const QString& value, QString& error)
 {
-    if (!ensureColumns(error))
-        return false;
     const std::optional<QString> quoted = m_columns.quoted(column);
     if (!quoted) {
         error = QStringLiteral("The table %1 has no column named \"%2\".").arg(m_table, column);
         return false;
     }
     return exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, *quoted), {value}, error);
+}
+
+bool TableRowWriter::insertRun(const QStringList& columns, const QList<const ImportRow*>& run, QString& error)
+{
+    const qsizetype most = m_connection.dialect().rowsPerInsert(columns.size());
+    const QString into = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, columns.join(u','));
+    for (qsizetype done = 0; done < run.size();) {
+        // A power of two rows per statement keeps the statements to prepare few, however long the
+        // runs are.
+        const qsizetype left = std::min(run.size() - done, most);
+        qsizetype rows = 1;
+        while (rows * 2 <= left)
+            rows *= 2;
+        QVariantList values;
+        values.reserve(rows * columns.size());
+        for (qsizetype i = done; i < done + rows; ++i) {
+            for (const ImportField& field : run[i]->fields)
+                values << field.value;
+        }
+        if (!exec(into + valueRows(columns.size(), rows), values, error))
+            return false;
+        done += rows;
+    }
+    return true;
+}
+
+bool TableRowWriter::write(const QList<ImportRow>& rows, QString& error)
+{
+    if (!ensureColumns(error))
+        return false;
+    QStringList runColumns;
+    QList<const ImportRow*> run;
+    const auto flush = [&] {
+        const bool written = run.isEmpty() || insertRun(runColumns, run, error);
+        run.clear();
+        return written;
+    };
+    for (const ImportRow& row : rows) {
+        if (!row.refusal.isEmpty()) {
+            error = row.refusal;
+            return false;
+        }
+        // A deletion may remove rows that the run before it holds: those go in first.
+        if (!row.groupDeletions.isEmpty() && !flush())
+            return false;
+        for (const ImportField& deletion : row.groupDeletions) {
+            if (!deleteWhere(deletion.name, deletion.value, error))
+                return false;
+        }
+        if (row.fields.isEmpty()) {
+            if (!flush() || !exec(QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(m_table), {}, error))
+                return false;
+            continue;
+        }
+        const std::optional<QStringList> columns = columnsOf(row.fields, error);
+        if (!columns)
+            return false;
+        if (*columns != runColumns && !flush())
+            return false;
+        runColumns = *columns;
+        run << &row;
+    }
+    return flush();
 }
 
 } // namespace qel::security

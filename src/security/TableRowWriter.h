@@ -1,26 +1,21 @@
 #pragma once
 
 #include "platform/SqlConnection.h"
+#include "security/ImportRow.h"
 #include "security/TableColumns.h"
 
 #include <QList>
 #include <QSqlQuery>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 
 namespace qel::security {
 
-// One column of a row read from a transfer file: its element name and its text.
-struct ImportField
-{
-    QString name;
-    QString value;
-};
-
 // Writes rows from a transfer file into one security table. Names are matched to the table's own
 // columns; values are bound as text, so that the database converts them to its columns' types.
-// Statements are prepared once per set of columns and reused for every row that has them.
+// Statements are prepared once per text and reused for every run that has it.
 class TableRowWriter
 {
 public:
@@ -30,14 +25,21 @@ public:
     {
     }
 
-    // Inserts one row; no fields gives a row of the columns' defaults. false with the reason (a
-    // column the table lacks, or the database's own).
-    bool insert(const QList<ImportField>& fields, QString& error);
-    // Deletes the rows whose column `column` holds `value`.
-    bool deleteWhere(const QString& column, const QString& value, QString& error);
+    // Writes the rows in order: each row's group deletions, then the row itself (a row without
+    // fields gets the columns' defaults). Consecutive rows naming the same columns share
+    // multi-row INSERTs. false with the reason of the first failure (the row's refusal, a column
+    // the table lacks, or the database's own); what went before it is the caller's to keep or take
+    // back.
+    bool write(const QList<ImportRow>& rows, QString& error);
 
 private:
     bool ensureColumns(QString& error);
+    // The table's own names of the fields' columns, quoted; nullopt (with the reason) for a name
+    // the table lacks.
+    std::optional<QStringList> columnsOf(const QList<ImportField>& fields, QString& error) const;
+    bool deleteWhere(const QString& column, const QString& value, QString& error);
+    // Inserts rows that all name `columns`, in as few statements as the database takes.
+    bool insertRun(const QStringList& columns, const QList<const ImportRow*>& run, QString& error);
     bool exec(const QString& sql, const QVariantList& values, QString& error);
 
     platform::SqlConnection& m_connection;
