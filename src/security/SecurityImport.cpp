@@ -16,8 +16,6 @@ namespace {
 
 // Rows between two progress steps, so that a window stays painted through a long file.
 constexpr qint64 kRowsPerStep = 1000;
-// Rows written under one savepoint: a round trip or two for all of them instead of three for each.
-constexpr qsizetype kRowsPerBatch = 512;
 
 const QString kImportConnection = QStringLiteral("security");
 const QString kModifierName = QStringLiteral(" ");
@@ -129,7 +127,8 @@ bool SecurityImport::importRows(platform::SqlConnection& connection, TableRowWri
                 stepProgress();
             continue;
         }
-        // Row by row, the rows before the rejected one stay and its own reason is reported.
+        // The refused batch is taken back whole; row by row, the rows before the rejected one stay
+        // and its own reason is reported.
         for (const ImportRow& row : batch) {
             if (!writeInSavepoint(connection, table, {row}, error)) {
                 error = row.name + QStringLiteral(": ") + error;

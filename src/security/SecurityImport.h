@@ -33,11 +33,15 @@ struct ImportRequest
 // with their groups and objects, each file to its end before the next. Every outcome goes to the
 // status sink, each replacing the one before. A file is imported over one connection in one
 // transaction: a rejected row ends the file's import and takes back only its own changes, so the
-// rows before it stay and no row that was there before is lost. A fully imported applications file stamps the database and asks the security server to
-// refresh.
+// rows before it stay and no row that was there before is lost. A fully imported applications file stamps the
+// database and asks the security server to refresh.
 class SecurityImport
 {
 public:
+    // Rows written under one savepoint, so that a file costs a few statements per batch instead of
+    // three for every row.
+    static constexpr qsizetype kRowsPerBatch = 512;
+
     SecurityImport(SecurityConnector& connector, platform::StatusSink& status,
                    platform::ProgressSink& progress, const RefreshRequest& refresh)
         : m_connector(connector), m_status(status), m_progress(progress), m_refresh(refresh)

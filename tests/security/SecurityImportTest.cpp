@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 using namespace qel;
 using namespace qel::security;
 using test::SecurityBackend;
@@ -52,14 +55,17 @@ const QStringList kTimes{QStringLiteral("CREATETIME"), QStringLiteral("MODIFYTIM
 // Every row of a table as text, in a stable order, the given columns left out.
 using Rows = QList<QStringList>;
 
-class SecurityImportTest : public testing::TestWithParam<SecurityBackend>
+// A fresh security database on the fixture's backend, and imports into it.
+class SecurityImportFixture : public testing::Test
 {
 protected:
+    virtual SecurityBackend backend() const = 0;
+
     void SetUp() override
     {
-        if (const std::optional<QString> reason = test::SecurityTestDatabase::unavailable(GetParam()))
+        if (const std::optional<QString> reason = test::SecurityTestDatabase::unavailable(backend()))
             GTEST_SKIP() << reason->toStdString();
-        m_database = std::make_unique<test::SecurityTestDatabase>(GetParam(), kind());
+        m_database = std::make_unique<test::SecurityTestDatabase>(backend(), kind());
         m_prefix = kind() == QLatin1String("ORACLE") ? QStringLiteral("DEVOV.") : QString();
     }
 
@@ -169,10 +175,10 @@ protected:
         // A fresh database: the old one goes (its SQLite file too).
         const QString sourceFile = m_database->settings().dataSource;
         m_database.reset();
-        if (GetParam() == SecurityBackend::SQLite) {
+        if (backend() == SecurityBackend::SQLite) {
             ASSERT_TRUE(QFile::remove(sourceFile));
         }
-        m_database = std::make_unique<test::SecurityTestDatabase>(GetParam(), kind());
+        m_database = std::make_unique<test::SecurityTestDatabase>(backend(), kind());
         ImportRequest request;
         request.roles = request.profiles = request.applications = true;
         request.rolesPath = exportRequest.rolesPath;
@@ -198,6 +204,12 @@ protected:
     SecurityConnector m_connector{platform::Machine::at(m_home.path())};
     test::RecordingStatusSink m_status;
     QString m_prefix;
+};
+
+class SecurityImportTest : public SecurityImportFixture, public testing::WithParamInterface<SecurityBackend>
+{
+protected:
+    SecurityBackend backend() const override { return GetParam(); }
 };
 
 class SecurityImportOracleTest : public SecurityImportTest
@@ -489,6 +501,141 @@ TEST_P(SecurityImportOracleTest, FlatFileGoesToTheTableItNames)
     EXPECT_TRUE(profiles.value(0).value(6).startsWith(QStringLiteral("2001-02-03")))
         << profiles.value(0).value(6).toStdString();
 }
+
+// Profiles sharing a group name replace one another in file order, inside a batch and across the
+// boundary of two: each group keeps its last row only, and the group's old row goes.
+TEST_P(SecurityImportTest, ProfilesOfOneGroupReplaceEachOtherAcrossBatches)
+{
+    m_database->exec(QStringLiteral("INSERT INTO %1 (\"GROUPNAME\", \"QNAME\") VALUES ('G0', 'old')")
+                         .arg(table("WYDPROFILES")));
+    constexpr qsizetype kRows = SecurityImport::kRowsPerBatch + 1;
+    QByteArray xml = "<WYDPROFILES>";
+    for (qsizetype i = 0; i < kRows; ++i) {
+        // Rows i and i + 1 share a group for odd i, so the last row of the first batch and the
+        // first of the second do.
+        xml += QStringLiteral("<WYDPROFILES.%1><GROUPNAME>G%2</GROUPNAME></WYDPROFILES.%1>")
+                   .arg(i)
+                   .arg((i + 1) / 2)
+                   .toUtf8();
+    }
+    EXPECT_TRUE(importProfiles(xml + "</WYDPROFILES>"));
+    Rows expected;
+    for (qsizetype group = 0; group <= kRows / 2; ++group)
+        expected << QStringList{QStringLiteral("G%1").arg(group), QStringLiteral("<NULL>")};
+    Rows stored = rows("WYDPROFILES", QStringLiteral("1"),
+                       {QStringLiteral("CREATETIME"), QStringLiteral("MODIFYTIME"), QStringLiteral("USEQ"),
+                        QStringLiteral("QVALUE"), QStringLiteral("QOPER"), QStringLiteral("QTYPE")});
+    std::sort(expected.begin(), expected.end());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, expected);
+}
+
+// How a roles file's row gets rejected: by the database, by a column the table lacks, or for
+// having no value at all.
+enum class Rejection { None, DuplicateKey, UnknownColumn, NoValue };
+
+struct BatchCase
+{
+    const char* name;
+    qsizetype rows;
+    qsizetype rejected; // the rejected row's position
+    Rejection how;
+};
+
+void PrintTo(const BatchCase& batchCase, std::ostream* out)
+{
+    *out << batchCase.name;
+}
+
+constexpr qsizetype kBatch = SecurityImport::kRowsPerBatch;
+
+const BatchCase kBatchCases[] = {
+    {"OneBatchAndOneMore", kBatch + 1, -1, Rejection::None},
+    {"FirstRowRejected", kBatch + 1, 0, Rejection::DuplicateKey},
+    {"LastRowAloneInItsBatchRejected", kBatch + 1, kBatch, Rejection::DuplicateKey},
+    {"LastRowOfAFullBatchRejected", kBatch, kBatch - 1, Rejection::DuplicateKey},
+    {"FirstRowOfTheSecondBatchRejected", 2 * kBatch, kBatch, Rejection::DuplicateKey},
+    {"RowInTheMiddleOfALargeFileRejected", 3 * kBatch + 100, kBatch + 37, Rejection::DuplicateKey},
+    {"RowWithAnUnknownColumnInTheMiddle", 2 * kBatch + 1, kBatch + 200, Rejection::UnknownColumn},
+    {"RowWithoutValuesInTheFirstBatch", 2 * kBatch + 1, kBatch / 2, Rejection::NoValue},
+};
+
+// A roles file of several batches with at most one rejected row: the rows before it stay, the rows
+// after it do not, and the report is the one that row gets when it is imported alone.
+class SecurityImportBatchTest : public SecurityImportFixture,
+                                public testing::WithParamInterface<std::tuple<SecurityBackend, BatchCase>>
+{
+protected:
+    SecurityBackend backend() const override { return std::get<0>(GetParam()); }
+    const BatchCase& batchCase() const { return std::get<1>(GetParam()); }
+
+    static bool hasDescription(qsizetype i) { return i % 100 == 7; }
+
+    QByteArray roleRow(qsizetype i) const
+    {
+        const QByteArray name = "KVTROLE." + QByteArray::number(i);
+        QByteArray fields = "<RoleID>R" + QByteArray::number(i) + "</RoleID><RoleName>Role " +
+                            QByteArray::number(i) + "</RoleName>";
+        // Now and then a row of other columns, which ends a run of rows sharing their statement.
+        if (hasDescription(i))
+            fields += "<RoleDesc>d</RoleDesc>";
+        if (i == batchCase().rejected && batchCase().how == Rejection::UnknownColumn)
+            fields += "<NoSuchColumn>x</NoSuchColumn>";
+        if (i == batchCase().rejected && batchCase().how == Rejection::NoValue)
+            fields = "<CREATETIME>2001-02-03</CREATETIME>";
+        return '<' + name + '>' + fields + "</" + name + '>';
+    }
+};
+
+TEST_P(SecurityImportBatchTest, KeepsTheRowsBeforeTheRejectedOneOnly)
+{
+    const BatchCase& file = batchCase();
+    const QString rejectedId = QStringLiteral("R%1").arg(file.rejected);
+    if (file.how == Rejection::DuplicateKey) {
+        m_database->exec(QStringLiteral("INSERT INTO %1 (\"RoleID\", \"RoleName\") VALUES (?, 'Old')")
+                             .arg(table("KVTROLE")),
+                         {rejectedId});
+    }
+    QByteArray xml = "<KVTROLE>";
+    for (qsizetype i = 0; i < file.rows; ++i)
+        xml += roleRow(i);
+    const bool imported = importRoles(xml + "</KVTROLE>");
+
+    Rows expected;
+    const qsizetype kept = file.how == Rejection::None ? file.rows : file.rejected;
+    for (qsizetype i = 0; i < kept; ++i)
+        expected << QStringList{QStringLiteral("R%1").arg(i), QStringLiteral("Role %1").arg(i),
+                                hasDescription(i) ? QStringLiteral("d") : QStringLiteral("<NULL>")};
+    if (file.how == Rejection::DuplicateKey)
+        expected << QStringList{rejectedId, QStringLiteral("Old"), QStringLiteral("<NULL>")};
+    Rows stored = rows("KVTROLE", QStringLiteral("1"), kTimes);
+    std::sort(expected.begin(), expected.end());
+    std::sort(stored.begin(), stored.end());
+    EXPECT_EQ(stored, expected);
+
+    if (file.how == Rejection::None) {
+        EXPECT_TRUE(imported);
+        EXPECT_EQ(m_status.messages, QStringList{kImported});
+        return;
+    }
+    EXPECT_FALSE(imported);
+    ASSERT_EQ(m_status.messages.size(), 1);
+    const QString report = lastMessage(m_status);
+    EXPECT_TRUE(report.startsWith(kRoleExists + QStringLiteral("\nKVTROLE.%1: ").arg(file.rejected)))
+        << report.toStdString();
+    m_status.messages.clear();
+    EXPECT_FALSE(importRoles("<KVTROLE>" + roleRow(file.rejected) + "</KVTROLE>"));
+    EXPECT_EQ(m_status.messages, QStringList{report});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SecurityImportBatchTest,
+    testing::Combine(testing::Values(SecurityBackend::SQLite, SecurityBackend::PostgreSQL,
+                                     SecurityBackend::OdbcSQLite, SecurityBackend::OdbcPostgreSQL),
+                     testing::ValuesIn(kBatchCases)),
+    [](const testing::TestParamInfo<std::tuple<SecurityBackend, BatchCase>>& info) {
+        return std::string(test::backendName(std::get<0>(info.param))) + '_' + std::get<1>(info.param).name;
+    });
 
 INSTANTIATE_TEST_SUITE_P(Backends, SecurityImportTest,
                          testing::Values(SecurityBackend::SQLite, SecurityBackend::PostgreSQL),
