@@ -26,6 +26,8 @@ constexpr int kSchemaVersion = 1;
 constexpr int kDefaultLockWaitMs = 5000;
 // How many types forEachType reads at once.
 constexpr int kTypeBatch = 64;
+// A definition larger than this is written into a SQLite database a piece of this size at a time.
+constexpr qint64 kWritePiece = 1024 * 1024;
 const QString kDatabaseSuffix = QStringLiteral(".eodb");
 const QString kWalSuffix = QStringLiteral("-wal");
 constexpr int kPageSize = 65536;
@@ -577,14 +579,10 @@ XoResult EoStore::forEachDefinitionPiece(std::int64_t typeRowId, qint64 size, qi
     // SQLite would load the whole value for every piece cut from it; its incremental blob I/O reads
     // only the pages a piece is on.
     std::optional<platform::SqliteBlob> blob;
-    const auto blobFailed = [&] {
-        return fail(XoFailed,
-                    QStringLiteral("EO database %1: %2").arg(m_location.describe(), blob->errorString()));
-    };
     if (m_connection.dialect().kind() == Kind::SQLite) {
         blob.emplace();
         if (!blob->open(m_connection, QStringLiteral("eo_type"), QStringLiteral("definition"), typeRowId))
-            return blobFailed();
+            return blobFailed(*blob);
         if (blob->size() != size)
             return changed();
     }
@@ -593,7 +591,7 @@ XoResult EoStore::forEachDefinitionPiece(std::int64_t typeRowId, qint64 size, qi
         const qint64 wanted = std::min(pieceSize, size - offset);
         if (blob) {
             if (!blob->read(offset, wanted, piece))
-                return blobFailed();
+                return blobFailed(*blob);
         } else {
             // PostgreSQL reads only the slice asked for out of a value stored apart from its row.
             const std::optional<QVariant> value = m_connection.scalar(
@@ -624,29 +622,75 @@ XoResult EoStore::insertLibrary(EoLibraryRow& library,
         return result;
     // One statement for all the types: a library of thousands of types would otherwise spend most
     // of its import preparing the same insert again.
-    std::optional<QSqlQuery> insertType = prepareInsert(
+    const QString typeInsert =
         QStringLiteral("INSERT INTO eo_type (library_id, type_id, name, name_key, listed, definition)"
-                       " VALUES (?, ?, ?, ?, ?, ?)"));
+                       " VALUES (?, ?, ?, ?, ?, %1)");
+    std::optional<QSqlQuery> insertType = prepareInsert(typeInsert.arg(QStringLiteral("?")));
     if (!insertType)
         return databaseFailed();
+    // On SQLite a large definition goes in as zeros of its size, then is written over in pieces.
+    std::optional<QSqlQuery> insertSized;
+    const bool inPieces = m_connection.dialect().kind() == Kind::SQLite;
     const QVariant libraryRowId = rowIdValue(library.rowId);
     return insertTypes([&](EoTypeRow& type, QIODevice* source, qint64 size) {
+        const auto values = [&](const QVariant& definition) {
+            return QVariantList{libraryRowId,       type.typeId,         type.name,
+                                nameKey(type.name), type.listed ? 1 : 0, definition};
+        };
+        if (source && inPieces && size > kWritePiece) {
+            if (!insertSized)
+                insertSized = prepareInsert(typeInsert.arg(QStringLiteral("zeroblob(?)")));
+            if (!insertSized)
+                return databaseFailed();
+            if (const XoResult result =
+                    insertPrepared(*insertSized, values(QVariant::fromValue(size)), type.rowId);
+                xoFailed(result))
+                return result;
+            return writeDefinition(type, source, size);
+        }
         if (source) {
             type.definition = source->read(size);
             if (type.definition->size() != size)
-                return fail(XoFailed, QStringLiteral("The definition of type \"%1\" cannot be read: %2")
-                                          .arg(type.name, source->errorString()));
+                return definitionUnread(type, source->errorString());
         }
-        const QVariant definition =
-            type.definition ? blobValue(*type.definition) : QVariant(QMetaType::fromType<QByteArray>());
-        const XoResult result = insertPrepared(
-            *insertType,
-            {libraryRowId, type.typeId, type.name, nameKey(type.name), type.listed ? 1 : 0, definition},
-            type.rowId);
+        const XoResult result =
+            insertPrepared(*insertType,
+                           values(type.definition ? blobValue(*type.definition)
+                                                  : QVariant(QMetaType::fromType<QByteArray>())),
+                           type.rowId);
         if (source)
             type.definition.reset();
         return result;
     });
+}
+
+XoResult EoStore::writeDefinition(const EoTypeRow& type, QIODevice* source, qint64 size)
+{
+    platform::SqliteBlob blob;
+    if (!blob.open(m_connection, QStringLiteral("eo_type"), QStringLiteral("definition"), type.rowId,
+                   platform::SqliteBlob::Access::Write))
+        return blobFailed(blob);
+    for (qint64 offset = 0; offset < size;) {
+        const QByteArray piece = source->read(qMin(kWritePiece, size - offset));
+        if (piece.isEmpty())
+            return definitionUnread(type, source->errorString());
+        if (!blob.write(offset, piece))
+            return blobFailed(blob);
+        offset += piece.size();
+    }
+    return XoOk;
+}
+
+XoResult EoStore::blobFailed(const platform::SqliteBlob& blob)
+{
+    return fail(XoFailed,
+                QStringLiteral("EO database %1: %2").arg(m_location.describe(), blob.errorString()));
+}
+
+XoResult EoStore::definitionUnread(const EoTypeRow& type, const QString& reason)
+{
+    return fail(XoFailed,
+                QStringLiteral("The definition of type \"%1\" cannot be read: %2").arg(type.name, reason));
 }
 
 XoResult EoStore::insertLibrary(EoLibraryRow& library, std::vector<EoTypeRow>& types)

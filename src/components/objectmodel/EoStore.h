@@ -21,6 +21,10 @@
 #include <optional>
 #include <vector>
 
+namespace qel::platform {
+class SqliteBlob;
+}
+
 namespace qel::objectmodel {
 
 // All SQL of the component: one open EO database (SQLite or PostgreSQL, the same schema version
@@ -136,6 +140,11 @@ private:
     // Runs a statement of prepareInsert() with these values; fills in the new row's id.
     XoResult insertPrepared(QSqlQuery& query, const QVariantList& binds, std::int64_t& rowId);
     XoResult exec(const QString& sql, const QVariantList& binds);
+    // Writes the definition of a type inserted with a zeroblob of `size` bytes from the next
+    // `size` bytes of `source`, a piece at a time.
+    XoResult writeDefinition(const EoTypeRow& type, QIODevice* source, qint64 size);
+    XoResult definitionUnread(const EoTypeRow& type, const QString& reason);
+    XoResult blobFailed(const platform::SqliteBlob& blob);
     XoResult findLibrary(const QString& where, const QVariant& value, std::optional<EoLibraryRow>& library);
     XoResult databaseFailed();
     XoResult fail(XoResult result, const QString& message);
