@@ -147,7 +147,9 @@ XoOutcome LibraryStream::read(QIODevice* device, qint64 length, const TypeVisito
             if (XoOutcome visited = visit(type, definitionSize, device); visited.failed())
                 return visited;
         }
-        if (!device->seek(next))
+        // A file's seek is a system call even where it stays: a visitor that read the definition
+        // has left the device at the next type.
+        if (device->pos() != next && !device->seek(next))
             return malformed(QStringLiteral("the definition of type %1 cannot be passed: %2")
                                  .arg(type.name, device->errorString()));
     }
