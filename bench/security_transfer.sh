@@ -68,6 +68,14 @@ use_sqlite() { "$QELADMIN" sec use --provider SQLite --data-source "$1"; }
 use_postgres() {
     "$QELADMIN" sec use --provider PostgreSQL --data-source "host=$PGHOST port=$PGPORT user=$PGUSER dbname=$1"
 }
+# The peer on PostgreSQL: \copy of every table of database $1 to or from ($2) its CSV file.
+psql_copy() {
+    local table
+    for table in kvtrole wydprofiles kvtappl secgroup secobj; do
+        psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=$1" \
+            -c "\\copy $table $2 '$work/out_postgres/$table.csv' csv"
+    done
+}
 new_postgres() { psql -q -c "CREATE DATABASE $1" && use_postgres "$1" && "$QELADMIN" sec init; }
 
 # The sources.
@@ -92,10 +100,7 @@ for run in $(seq 1 "$RUNS"); do
     use_postgres security_bench
     ours_postgres_runs+=("$(run_ours "$work/out_postgres" export)")
     start=$(seconds)
-    for table in kvtrole wydprofiles kvtappl secgroup secobj; do
-        psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_bench" \
-            -c "\\copy $table to '$work/out_postgres/$table.csv' csv"
-    done
+    psql_copy security_bench to
     peer_postgres_runs+=("$(elapsed "$start" "$(seconds)")")
 
     use_sqlite "$work/import$run.db"
@@ -113,10 +118,7 @@ for run in $(seq 1 "$RUNS"); do
     new_postgres "security_import$run"
     ours_import_postgres_runs+=("$(run_ours "$work/out_postgres" import)")
     start=$(seconds)
-    for table in kvtrole wydprofiles kvtappl secgroup secobj; do
-        psql -q "host=$PGHOST port=$PGPORT user=$PGUSER dbname=security_peer$run" \
-            -c "\\copy $table from '$work/out_postgres/$table.csv' csv"
-    done
+    psql_copy "security_peer$run" from
     peer_import_postgres_runs+=("$(elapsed "$start" "$(seconds)")")
 done
 ours_sqlite=$(median "${ours_sqlite_runs[@]}")
