@@ -3,6 +3,8 @@
 # one type each, against sqlite3 writing the same number of blobs of the same sizes to as many files,
 # ours and the peer's runs alternating (RUNS times each, medians compared).
 # Prints libraries/s and "RATIO export_all <QelTools time / sqlite3 time>"; never passes or fails.
+# QelTools also puts the files on disk (one sync at the end of the batch, before the import scripts
+# are written); sqlite3 does not.
 #
 #   bash bench/eo_export_all.sh              # 10,000 libraries
 #   LIBRARIES=1000 RUNS=5 bash bench/eo_export_all.sh

@@ -45,11 +45,12 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
     for (const QString& name : names) {
         const QString fileName = exportFileName({name});
         // The .eol name takes the same form: a '-' in it would start an option of the line.
-        batch.exportItem(
-            name, fileName,
-            [&](const QString& path) { return library.exportFrom(eoDatabase, database, name, path) == 1; },
-            {QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-f"), fileName,
-             QStringLiteral("-t"), withExtension(fileName, QLatin1String(kEolExtension))});
+        batch.exportItem(name, fileName,
+                         [&](const QString& path, platform::AtomicFile::Durability durability) {
+                             return library.exportFrom(eoDatabase, database, name, path, durability) == 1;
+                         },
+                         {QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-f"), fileName,
+                          QStringLiteral("-t"), withExtension(fileName, QLatin1String(kEolExtension))});
     }
     return batch.finish();
 }

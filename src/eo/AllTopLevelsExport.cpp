@@ -46,8 +46,9 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
         topLevel.TypeName(type);
         const QString fileName = exportFileName({library, type, name});
         batch.exportItem(QStringList{library, type, name}.join(QLatin1Char('.')), fileName,
-                         [&](const QString& path) {
-                             return transfer.ExportTopLevel(database, server, library, type, name, path) == 1;
+                         [&](const QString& path, platform::AtomicFile::Durability durability) {
+                             return transfer.ExportTopLevel(database, server, library, type, name, path,
+                                                            durability) == 1;
                          },
                          {QStringLiteral("QelTools"), QStringLiteral("-i"), QStringLiteral("-o"),
                           QStringLiteral("-f"), fileName});

@@ -30,15 +30,16 @@ int LibraryExport::ExportLibrary(const QString& database, const QString& server,
         qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));
     }
-    return readInto(eoDatabase, database, library, file);
+    return readInto(eoDatabase, database, library, file, platform::AtomicFile::Durability::Synced);
 }
 
 int LibraryExport::exportFrom(objectmodel::XoDatabase& eoDatabase, const QString& database,
-                              const QString& library, const QString& file)
+                              const QString& library, const QString& file,
+                              platform::AtomicFile::Durability durability)
 {
     if (!mayExport(library))
         return fail(QString::fromLatin1(EoMessages::kExportAccessDenied));
-    return readInto(eoDatabase, database, library, file);
+    return readInto(eoDatabase, database, library, file, durability);
 }
 
 bool LibraryExport::mayExport(const QString& library) const
@@ -48,7 +49,8 @@ bool LibraryExport::mayExport(const QString& library) const
 }
 
 int LibraryExport::readInto(objectmodel::XoDatabase& eoDatabase, const QString& database,
-                            const QString& library, const QString& file)
+                            const QString& library, const QString& file,
+                            platform::AtomicFile::Durability durability)
 {
     // The name goes in and comes back as the database spells it.
     LibraryEodFile::Content content;
@@ -69,7 +71,7 @@ int LibraryExport::readInto(objectmodel::XoDatabase& eoDatabase, const QString& 
         qCWarning(lcEo) << "Export to" << file << ":" << out.errorString();
         return fail(QString::fromLatin1(EoMessages::kExportCannotOpen).arg(file));
     }
-    if (read == objectmodel::XoStreamFailed || (xoSucceeded(read) && !out.commit())) {
+    if (read == objectmodel::XoStreamFailed || (xoSucceeded(read) && !out.commit(durability))) {
         qCWarning(lcEo) << "Export to" << file << ":" << out.errorString();
         return fail(QString::fromLatin1(EoMessages::kExportCannotWrite).arg(file));
     }

@@ -45,7 +45,8 @@ constexpr char kPartRecord = 0;
 } // namespace
 
 int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& server, const QString& library,
-                                     const QString& type, const QString& topLevel, const QString& file)
+                                     const QString& type, const QString& topLevel, const QString& file,
+                                     platform::AtomicFile::Durability durability)
 {
     // The file comes first, so that a path that cannot be written is reported before the component
     // is asked anything; until the commit an existing file stays as it was.
@@ -107,7 +108,7 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
         return true;
     };
     if (!TopLevelEodFile::writeHeader(out.device(), header) ||
-        !TopLevelEodFile::writeParts(out.device(), parts, stored, partCount) || !out.commit()) {
+        !TopLevelEodFile::writeParts(out.device(), parts, stored, partCount) || !out.commit(durability)) {
         qCWarning(lcEo) << out.errorString();
         return fail(QString::fromLatin1(kExportCannotWrite).arg(file));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "eo/EoOperation.h"
+#include "platform/AtomicFile.h"
 
 #include <QString>
 
@@ -15,9 +16,12 @@ public:
     using EoOperation::EoOperation;
 
     // Writes the TopLevel `topLevel` of type `type` in library `library` to `file`, whole or not at
-    // all: a failed export leaves no file behind and an existing one as it was.
-    int ExportTopLevel(const QString& database, const QString& server, const QString& library,
-                       const QString& type, const QString& topLevel, const QString& file);
+    // all: a failed export leaves no file behind and an existing one as it was. A batch defers the
+    // file's durability to its end.
+    int
+    ExportTopLevel(const QString& database, const QString& server, const QString& library,
+                   const QString& type, const QString& topLevel, const QString& file,
+                   platform::AtomicFile::Durability durability = platform::AtomicFile::Durability::Synced);
     // Creates the TopLevel held in `file`. A damaged file is refused before anything is created.
     int ImportTopLevel(const QString& database, const QString& server, const QString& file);
 };

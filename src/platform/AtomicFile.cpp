@@ -124,6 +124,7 @@ bool AtomicFile::resolveTarget(const QByteArray& path)
         if (length < 0)
             return fail("cannot follow the link");
         link.truncate(length);
+        m_followedLink = true;
         current = link.startsWith('/') ? link : m_folder + '/' + link;
     }
     errno = ELOOP;
@@ -174,20 +175,23 @@ void AtomicFile::keepOwnerAndMode()
     ::fchmod(m_fd, ownerKept ? m_permissions : m_permissions & ~kSetIdBits);
 }
 
-bool AtomicFile::commit()
+bool AtomicFile::commit(Durability durability)
 {
     if (m_kind == Kind::Closed)
         return false;
     const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
     struct stat content = {};
     const bool regular = ::fstat(m_fd, &content) == 0 && S_ISREG(content.st_mode);
-    // A device or a FIFO has nothing to keep on disk; a file is on disk before it takes the name.
     if (!written) {
         m_error = m_file.errorString();
         discard();
         return false;
     }
-    if (regular && ::fdatasync(m_fd) != 0) {
+    // A device or a FIFO has nothing to keep on disk; a file is on disk before it takes the name,
+    // unless it is new and the caller syncs the whole batch later.
+    const bool syncNow =
+        durability == Durability::Synced || m_exists || m_followedLink || m_kind == Kind::Direct;
+    if (regular && syncNow && ::fdatasync(m_fd) != 0) {
         fail("cannot write");
         discard();
         return false;

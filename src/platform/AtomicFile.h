@@ -14,9 +14,18 @@ namespace qel::platform {
 // keeps its owner, group and mode. Written directly instead: a target that is not a regular file (a
 // device, a FIFO, /dev/stdout), which is never replaced, and an existing file whose folder the user
 // may not write (the file alone is writable).
+//
+// By default commit() waits until the content is on disk before the file takes its name. A batch of
+// many new files need not wait for each: committed Deferred, a new file takes its name at once, and
+// the caller makes the whole batch durable with one FolderSync before it relies on it (before it
+// writes anything that names the files). A file that replaces an existing one, or that is reached
+// through a link (perhaps on another file system), is still on disk before it takes the name, so that
+// a crash never leaves an old name empty.
 class AtomicFile
 {
 public:
+    enum class Durability { Synced, Deferred };
+
     explicit AtomicFile(QString path);
     ~AtomicFile(); // an uncommitted temporary file goes
     AtomicFile(const AtomicFile&) = delete;
@@ -29,7 +38,7 @@ public:
     QIODevice* device();
     // Puts the written content in place; false when any write failed or the content could not be put
     // in place (the old file then stays as it was, except when it was written directly).
-    bool commit();
+    bool commit(Durability durability = Durability::Synced);
 
     // What the last failure was, for diagnostics.
     QString errorString() const { return m_error.isEmpty() ? m_file.errorString() : m_error; }
@@ -54,7 +63,8 @@ private:
     int m_folderFd = -1;
     int m_fd = -1;
     Kind m_kind = Kind::Closed;
-    bool m_exists = false; // the regular file that the content replaces
+    bool m_exists = false;       // the regular file that the content replaces
+    bool m_followedLink = false; // the name is a link to the target
     uid_t m_owner = 0;
     gid_t m_group = 0;
     mode_t m_permissions = 0;

@@ -12,6 +12,8 @@ namespace qel::platform {
 namespace {
 
 std::atomic<quint64> g_connectionCounter{0};
+// More texts than any store reads in a loop: a bound, should one ever build texts from values.
+constexpr std::size_t kMaxPreparedStatements = 64;
 
 } // namespace
 
@@ -29,6 +31,8 @@ SqlConnection::~SqlConnection()
 void SqlConnection::close()
 {
     m_depth = 0;
+    // Statements belong to the connection and go before it.
+    m_prepared.clear();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -101,6 +105,25 @@ std::optional<QSqlQuery> SqlConnection::prepare(const QString& sql)
         return std::nullopt;
     }
     return query;
+}
+
+std::optional<QSqlQuery> SqlConnection::takePrepared(const QString& sql)
+{
+    const auto kept = m_prepared.find(sql);
+    if (kept == m_prepared.end())
+        return prepare(sql);
+    QSqlQuery query = std::move(kept->second);
+    m_prepared.erase(kept);
+    return query;
+}
+
+void SqlConnection::keepPrepared(const QString& sql, QSqlQuery query)
+{
+    if (m_prepared.size() >= kMaxPreparedStatements)
+        return;
+    // Its rows are let go, so that the statement holds no read open meanwhile.
+    query.finish();
+    m_prepared.try_emplace(sql, std::move(query));
 }
 
 bool SqlConnection::execute(QSqlQuery& query, const QVariantList& binds)

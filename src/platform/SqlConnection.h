@@ -11,6 +11,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <unordered_map>
 
 namespace qel::platform {
 
@@ -92,6 +93,20 @@ public:
             }
         }
     }
+    // run() and forEachRow() for a read that a loop repeats (one per library of a batch): the
+    // statement stays prepared on this connection for the next read of the same text, so it is
+    // parsed and planned once. A read of the same text from inside row() prepares one of its own.
+    template <typename RowFunction>
+    bool select(const QString& sql, const QVariantList& binds, RowFunction row)
+    {
+        std::optional<QSqlQuery> query = takePrepared(sql);
+        if (!query)
+            return false;
+        const bool read = execute(*query, binds) && forEachRow(*query, row);
+        if (read)
+            keepPrepared(sql, std::move(*query));
+        return read;
+    }
     // The single value of a one-row query: nullopt on failure or when there is no row (then
     // `found` is false, when given).
     std::optional<QVariant> scalar(const QString& sql, const QVariantList& binds = {}, bool* found = nullptr);
@@ -114,6 +129,8 @@ private:
     friend class SqlTransaction;
 
     void setError(const QSqlError& error);
+    std::optional<QSqlQuery> takePrepared(const QString& sql);
+    void keepPrepared(const QString& sql, QSqlQuery query);
 
     QString m_purpose;
     QString m_name;
@@ -121,6 +138,8 @@ private:
     QString m_lastError;
     QString m_lastErrorCode;
     int m_depth = 0;
+    // Statements of select(), ready for their next run; never more than a store's few texts.
+    std::unordered_map<QString, QSqlQuery> m_prepared;
 };
 
 } // namespace qel::platform

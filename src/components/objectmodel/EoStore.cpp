@@ -805,8 +805,7 @@ XoResult EoStore::addDenyRule(const QString& user, const QString& className, con
 template <typename RowFunction>
 XoResult EoStore::select(const QString& sql, const QVariantList& binds, RowFunction row)
 {
-    std::optional<QSqlQuery> query = m_connection.run(sql, binds);
-    if (!query || !m_connection.forEachRow(*query, [&row](const QSqlQuery& current) {
+    if (!m_connection.select(sql, binds, [&row](const QSqlQuery& current) {
             row(current);
             return true;
         }))

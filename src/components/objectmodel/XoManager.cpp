@@ -191,8 +191,10 @@ XoResult XoManager::QueryAccess(const QString& objectName, const QString& classN
             return XoOk;
         }
         m_accessRules = std::move(store);
+        // Asked once for the many checks of a batch: the user database is a file read each time.
+        m_accessUser = effectiveUserName();
     }
-    const QString user = effectiveUserName();
+    const QString& user = m_accessUser;
     bool denied = false;
     if (xoFailed(m_accessRules->isDenied(user, className, objectName, mode, denied))) {
         // The next check opens the database afresh rather than trust a connection that failed.

@@ -73,6 +73,7 @@ private:
     QString m_lastError;
     // The database QueryAccess read its rules from, open until the manager ends or is switched.
     std::unique_ptr<EoStore> m_accessRules;
+    QString m_accessUser; // whose rules they are: the effective user when they were opened
 };
 
 } // namespace qel::objectmodel
