@@ -149,6 +149,25 @@ TEST_P(BatchExportTest, AllLibrariesGoIntoTheFolderWithTheirScripts)
     EXPECT_EQ(runShellScript(shell).exitCode, 0);
 }
 
+// A second export into the same folder replaces the files and scripts of the first, whole.
+TEST_P(BatchExportTest, ASecondExportReplacesTheFirstOne)
+{
+    ASSERT_EQ(m_allLibraries.ExportAllLibraries(database(), QString(), out()), 1);
+    const QByteArray first = contents(inOut(QStringLiteral("aux.eod")));
+    QFile::remove(inOut(QStringLiteral("Plant_Units.eod")));
+    QFile stale(inOut(QStringLiteral("aux.eod")));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    stale.write("stale");
+    stale.close();
+
+    ASSERT_EQ(m_allLibraries.ExportAllLibraries(database(), QString(), out()), 1)
+        << m_messages.last().toStdString();
+    EXPECT_EQ(contents(inOut(QStringLiteral("aux.eod"))), first);
+    EXPECT_TRUE(QFile::exists(inOut(QStringLiteral("Plant_Units.eod"))));
+    EXPECT_TRUE(contents(inOut(QStringLiteral("ImportEOLibs.bat"))).endsWith("\r\npause"));
+    EXPECT_EQ(QDir(out()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+}
+
 TEST_P(BatchExportTest, HostileNamesStayInTheFolderAndNeverRunAsShellCode)
 {
     const QString evil = QStringLiteral("x';touch pwned;'$(touch pwned2)`touch pwned3`\"");

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 #include "PrintQString.h"
+#include "platform/FolderSync.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,10 +22,11 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr int kProcessTimeoutMs = 60000;
 
-bool writeWhole(const QString& path, const QByteArray& bytes)
+bool writeWhole(const QString& path, const QByteArray& bytes,
+                AtomicFile::Durability durability = AtomicFile::Durability::Synced)
 {
     AtomicFile file(path);
-    return file.open() && file.device()->write(bytes) == bytes.size() && file.commit();
+    return file.open() && file.device()->write(bytes) == bytes.size() && file.commit(durability);
 }
 
 QByteArray contents(const QString& path)
@@ -121,6 +123,47 @@ TEST_F(AtomicFileTest, LinkKeepsPointingAtTheReplacedFile)
     EXPECT_TRUE(S_ISLNK(statOf(path("link.eod")).st_mode));
     EXPECT_EQ(contents(path("real/lib.eod")), "new");
     EXPECT_EQ(contents(path("real/new.eod")), "created");
+}
+
+// Deferring durability changes when the content reaches the disk, never what is in place.
+TEST_F(AtomicFileTest, DeferredCommitPutsTheWholeContentInPlaceAsASyncedOneDoes)
+{
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("real")));
+    ASSERT_TRUE(writeWhole(path("old.eod"), "old"));
+    ASSERT_EQ(::chmod(QFile::encodeName(path("old.eod")).constData(), 0640), 0);
+    ASSERT_TRUE(QFile::link(path("real/linked.eod"), path("link.eod")));
+    {
+        AtomicFile abandoned(path("old.eod"));
+        ASSERT_TRUE(abandoned.open());
+        abandoned.device()->write("never committed");
+    }
+    const struct
+    {
+        const char* name;
+        const char* written;
+        const char* target;
+    } cases[] = {
+        {"new.eod", "new", "new.eod"},
+        {"old.eod", "replaced", "old.eod"},
+        {"link.eod", "through the link", "real/linked.eod"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writeWhole(path(c.name), c.written, AtomicFile::Durability::Deferred));
+        EXPECT_EQ(contents(path(c.target)), c.written);
+    }
+    EXPECT_EQ(statOf(path("old.eod")).st_mode & 07777, 0640u);
+    EXPECT_TRUE(S_ISLNK(statOf(path("link.eod")).st_mode));
+    EXPECT_EQ(entries(), (QStringList{"link.eod", "new.eod", "old.eod", "real"}));
+    qel::platform::FolderSync folder(m_dir.path());
+    EXPECT_TRUE(folder.sync()) << folder.errorString().toStdString();
+}
+
+TEST_F(AtomicFileTest, FolderSyncOfAMissingFolderFailsAndNamesIt)
+{
+    qel::platform::FolderSync missing(path("missing"));
+    EXPECT_FALSE(missing.sync());
+    EXPECT_TRUE(missing.errorString().contains(path("missing"))) << missing.errorString().toStdString();
 }
 
 TEST_F(AtomicFileTest, FifoIsWrittenNotReplaced)

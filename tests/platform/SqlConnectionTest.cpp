@@ -158,6 +158,52 @@ TEST_P(SqlConnectionTest, InsertOrIgnoreKeepsTheFirstRow)
     EXPECT_EQ(n->toInt(), 1);
 }
 
+// A kept statement runs again with new values, sees what was written since, holds nothing open
+// that would stop a commit, and a read of the same text inside its rows gets a statement of its own.
+TEST_P(SqlConnectionTest, KeptStatementsReadAfreshEachTime)
+{
+    ASSERT_TRUE(insert(QStringLiteral("a")));
+    ASSERT_TRUE(insert(QStringLiteral("b")));
+    const QString sql =
+        QStringLiteral("SELECT name FROM %1 WHERE name >= ? ORDER BY name").arg(quotedTable());
+    const auto read = [&](const QString& from) {
+        QStringList found;
+        EXPECT_TRUE(m_connection.select(sql, {from}, [&found](const QSqlQuery& row) {
+            found << row.value(0).toString();
+            return true;
+        })) << m_connection.lastError().toStdString();
+        return found;
+    };
+
+    EXPECT_EQ(read(QStringLiteral("b")), QStringList{QStringLiteral("b")});
+    // PostgreSQL's driver reads one query of a connection at a time; SQLite nests them.
+    if (GetParam() == Kind::SQLite) {
+        QStringList outer;
+        QStringList inner;
+        ASSERT_TRUE(m_connection.select(sql, {QStringLiteral("a")}, [&](const QSqlQuery& row) {
+            outer << row.value(0).toString();
+            inner << read(row.value(0).toString());
+            return true;
+        }));
+        EXPECT_EQ(outer, (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+        EXPECT_EQ(inner, (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("b")}));
+    }
+
+    {
+        SqlTransaction transaction(m_connection, SqlTransaction::Kind::Write);
+        ASSERT_TRUE(insert(QStringLiteral("c")));
+        ASSERT_TRUE(transaction.commit()) << m_connection.lastError().toStdString();
+    }
+    EXPECT_EQ(read(QStringLiteral("b")), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+    // A second connection writes while the statement is kept.
+    SqlConnection other(QStringLiteral("other"));
+    ASSERT_TRUE(other.open(target())) << other.lastError().toStdString();
+    ASSERT_TRUE(
+        other.exec(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(quotedTable()), {QStringLiteral("a")}))
+        << other.lastError().toStdString();
+    EXPECT_EQ(read(QStringLiteral("")), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+}
+
 TEST_P(SqlConnectionTest, TellsWhetherATableExists)
 {
     EXPECT_EQ(m_connection.tableExists(m_table), std::optional<bool>(true));
