@@ -532,29 +532,26 @@ XoResult EoStore::forEachType(std::int64_t libraryRowId, qint64 inlineLimit, con
     const qint64 limit = std::min(inlineLimit, qint64(std::numeric_limits<std::int32_t>::max()));
     // A batch is read to its end before its types are visited: a PostgreSQL connection runs no other
     // statement (a piece of a definition) while the rows of a query are still coming in.
-    // The statement is prepared once for all the batches.
-    std::optional<QSqlQuery> query = m_connection.prepare(sql);
-    if (!query)
-        return databaseFailed();
+    // The statement stays prepared for all the batches, and for the next library's.
     std::vector<Visit> batch;
     batch.reserve(kTypeBatch);
     std::int64_t after = -1; // below every TypeId
     do {
         batch.clear();
-        if (!m_connection.execute(*query, {QVariant::fromValue(limit), rowIdValue(libraryRowId),
-                                           rowIdValue(after), kTypeBatch}) ||
-            !m_connection.forEachRow(*query, [&batch](const QSqlQuery& current) {
-                Visit& visit = batch.emplace_back();
-                visit.type.rowId = current.value(0).toLongLong();
-                visit.type.typeId = current.value(1).toInt();
-                visit.type.name = current.value(2).toString();
-                visit.type.listed = current.value(3).toInt() != 0;
-                if (!current.value(4).isNull())
-                    visit.definitionSize = current.value(4).toLongLong();
-                if (!current.value(5).isNull())
-                    visit.type.definition = current.value(5).toByteArray();
-                return true;
-            }))
+        if (!m_connection.select(
+                sql, {QVariant::fromValue(limit), rowIdValue(libraryRowId), rowIdValue(after), kTypeBatch},
+                [&batch](const QSqlQuery& current) {
+                    Visit& visit = batch.emplace_back();
+                    visit.type.rowId = current.value(0).toLongLong();
+                    visit.type.typeId = current.value(1).toInt();
+                    visit.type.name = current.value(2).toString();
+                    visit.type.listed = current.value(3).toInt() != 0;
+                    if (!current.value(4).isNull())
+                        visit.definitionSize = current.value(4).toLongLong();
+                    if (!current.value(5).isNull())
+                        visit.type.definition = current.value(5).toByteArray();
+                    return true;
+                }))
             return databaseFailed();
         for (const Visit& current : batch) {
             if (const XoOutcome visited = visit(current.type, current.definitionSize); visited.failed())
