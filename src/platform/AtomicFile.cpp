@@ -63,22 +63,14 @@ bool AtomicFile::open()
         errno = ENOENT;
         return fail("cannot create");
     }
-    // What the name leads to, links followed by the kernel (so that /dev/stdout reaches whatever
-    // standard output is, a pipe included).
-    struct stat target = {};
-    if (::stat(path.constData(), &target) == 0) {
-        if (S_ISDIR(target.st_mode)) {
-            errno = EISDIR;
-            return fail("cannot create");
-        }
-        if (!S_ISREG(target.st_mode))
-            return openDirect(path, O_WRONLY | O_TRUNC | O_NOCTTY);
-    } else if (errno != ENOENT) {
-        return fail("cannot create"); // a name too long, a folder that is none, no permission
-    }
-
     if (!resolveTarget(path))
         return false;
+    if (S_ISDIR(m_targetMode)) {
+        errno = EISDIR;
+        return fail("cannot create");
+    }
+    if (m_targetMode != 0 && !S_ISREG(m_targetMode))
+        return openDirect(path, O_WRONLY | O_TRUNC | O_NOCTTY);
     if (openTemporary())
         return true;
     // A folder that the user may not write, holding a file that they may: the file is written in place.
@@ -113,11 +105,24 @@ bool AtomicFile::resolveTarget(const QByteArray& path)
         if (::fstatat(m_folderFd, m_name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
             return errno == ENOENT || fail("cannot create");
         if (!S_ISLNK(entry.st_mode)) {
-            m_exists = true;
+            m_targetMode = entry.st_mode;
+            m_exists = S_ISREG(entry.st_mode);
             m_owner = entry.st_uid;
             m_group = entry.st_gid;
             m_permissions = entry.st_mode & kPermissionBits;
             return true;
+        }
+        // What a link leads to is the kernel's to say first, so that /dev/stdout reaches whatever
+        // standard output is, a pipe included; only a link to a file or to nothing is followed here.
+        if (hop == 0) {
+            struct stat target = {};
+            if (::stat(path.constData(), &target) != 0) {
+                if (errno != ENOENT)
+                    return fail("cannot create"); // a loop of links, a folder that may not be searched
+            } else if (!S_ISREG(target.st_mode)) {
+                m_targetMode = target.st_mode;
+                return true;
+            }
         }
         QByteArray link(PATH_MAX, Qt::Uninitialized);
         const ssize_t length = ::readlinkat(m_folderFd, m_name.constData(), link.data(), link.size());
@@ -179,19 +184,20 @@ bool AtomicFile::commit(Durability durability)
 {
     if (m_kind == Kind::Closed)
         return false;
-    const bool written = m_file.flush() && m_file.error() == QFileDevice::NoError;
-    struct stat content = {};
-    const bool regular = ::fstat(m_fd, &content) == 0 && S_ISREG(content.st_mode);
-    if (!written) {
+    if (!m_file.flush() || m_file.error() != QFileDevice::NoError) {
         m_error = m_file.errorString();
         discard();
         return false;
     }
-    // A device or a FIFO has nothing to keep on disk; a file is on disk before it takes the name,
-    // unless it is new and the caller syncs the whole batch later.
-    const bool syncNow =
-        durability == Durability::Synced || m_exists || m_followedLink || m_kind == Kind::Direct;
-    if (regular && syncNow && ::fdatasync(m_fd) != 0) {
+    // A file is on disk before it takes the name, unless it is a new one whose durability the
+    // caller took over; a device or a FIFO (written directly) has nothing to keep on disk.
+    const bool deferred =
+        durability == Durability::Deferred && m_kind != Kind::Direct && !m_exists && !m_followedLink;
+    const auto onDisk = [this] {
+        struct stat content = {};
+        return m_kind != Kind::Direct || (::fstat(m_fd, &content) == 0 && S_ISREG(content.st_mode));
+    };
+    if (!deferred && onDisk() && ::fdatasync(m_fd) != 0) {
         fail("cannot write");
         discard();
         return false;

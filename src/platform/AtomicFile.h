@@ -63,6 +63,7 @@ private:
     int m_folderFd = -1;
     int m_fd = -1;
     Kind m_kind = Kind::Closed;
+    mode_t m_targetMode = 0;     // the type of what the name leads to; 0 for nothing
     bool m_exists = false;       // the regular file that the content replaces
     bool m_followedLink = false; // the name is a link to the target
     uid_t m_owner = 0;
