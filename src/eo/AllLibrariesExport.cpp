@@ -34,6 +34,9 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
         qCWarning(lcEo) << "Export of all libraries from" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));
     }
+    // One state of the database for all the libraries; without it each read holds its own.
+    if (objectmodel::xoFailed(eoDatabase.BeginSnapshot()))
+        qCWarning(lcEo) << "Export of all libraries from" << database << ":" << eoDatabase.lastError();
 
     // The folder is used as given; only an empty one means the current directory.
     BatchExport batch(m_context, folder,

@@ -7,7 +7,9 @@ namespace qel::platform {
 SqlTransaction::SqlTransaction(SqlConnection& connection, Kind kind) : m_connection(connection)
 {
     const SqlDialect& dialect = connection.dialect();
-    if (connection.m_depth > 0) {
+    if (connection.m_depth > 0 && kind == Kind::Read) {
+        m_open = m_joined = true;
+    } else if (connection.m_depth > 0) {
         m_savepoint = QStringLiteral("qel_savepoint_%1").arg(connection.m_depth);
         m_open = connection.exec(dialect.savepoint(m_savepoint));
     } else {
@@ -27,7 +29,8 @@ bool SqlTransaction::commit()
     if (!m_open)
         return false;
     const SqlDialect& dialect = m_connection.dialect();
-    if (m_connection.exec(isSavepoint() ? dialect.releaseSavepoint(m_savepoint) : dialect.commit())) {
+    if (m_joined ||
+        m_connection.exec(isSavepoint() ? dialect.releaseSavepoint(m_savepoint) : dialect.commit())) {
         finish();
         return true;
     }
@@ -40,7 +43,9 @@ void SqlTransaction::rollback()
     if (!m_open)
         return;
     const SqlDialect& dialect = m_connection.dialect();
-    if (isSavepoint()) {
+    if (m_joined) {
+        // The enclosing transaction goes on.
+    } else if (isSavepoint()) {
         // Rolling back to a savepoint keeps it; releasing it afterwards ends it.
         m_connection.exec(dialect.rollbackToSavepoint(m_savepoint));
         m_connection.exec(dialect.releaseSavepoint(m_savepoint));

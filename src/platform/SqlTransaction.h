@@ -10,7 +10,9 @@ class SqlConnection;
 // on a connection begins a transaction in the dialect's way (a write one takes SQLite's write
 // lock at once); a guard made while another is open on the same connection is a savepoint
 // inside it, so that a step can fail and undo its own changes without undoing the steps before.
-// Guards end in the reverse order of their making.
+// A read guard made inside another one only joins it: the enclosing transaction already holds one
+// state of the database, and a read has nothing to undo. Guards end in the reverse order of their
+// making.
 class SqlTransaction
 {
 public:
@@ -35,6 +37,7 @@ private:
     SqlConnection& m_connection;
     QString m_savepoint;
     bool m_open = false;
+    bool m_joined = false; // a read inside another transaction: nothing of its own to begin or end
 };
 
 } // namespace qel::platform

@@ -468,6 +468,13 @@ XoResult EoStore::beginEnclosing()
     return beginWrite(m_enclosing);
 }
 
+XoResult EoStore::beginEnclosingRead()
+{
+    if (m_enclosing)
+        return fail(XoWrongState, QStringLiteral("A transaction is open already"));
+    return beginRead(m_enclosing);
+}
+
 XoResult EoStore::commitEnclosing()
 {
     if (!m_enclosing)
@@ -510,6 +517,21 @@ XoResult EoStore::types(std::int64_t libraryRowId, bool withDefinitions, std::ve
                            types.push_back(type);
                            return XoOutcome{};
                        });
+}
+
+XoResult EoStore::typesOfEveryLibrary(std::unordered_map<std::int64_t, std::vector<EoTypeRow>>& types)
+{
+    types.clear();
+    return select(
+        QStringLiteral(
+            "SELECT library_id, id, type_id, name, listed FROM eo_type ORDER BY library_id, type_id"),
+        {}, [&types](const QSqlQuery& query) {
+            EoTypeRow& type = types[query.value(0).toLongLong()].emplace_back();
+            type.rowId = query.value(1).toLongLong();
+            type.typeId = query.value(2).toInt();
+            type.name = query.value(3).toString();
+            type.listed = query.value(4).toInt() != 0;
+        });
 }
 
 XoResult EoStore::forEachType(std::int64_t libraryRowId, qint64 inlineLimit, const TypeVisitor& visit)

@@ -19,6 +19,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace qel::platform {
@@ -71,6 +72,10 @@ public:
     // wrote becomes durable with commitEnclosing() and is undone when the store closes first.
     XoResult beginEnclosing();
     XoResult commitEnclosing();
+    // A read transaction around many reads, each of which then only joins it: one state of the
+    // database for all of them, and no transaction begun and ended for each. The store's closing
+    // ends it.
+    XoResult beginEnclosingRead();
 
     XoResult findLibraryByName(const QString& name, std::optional<EoLibraryRow>& library);
     XoResult findLibraryByGuid(const QUuid& guid, std::optional<EoLibraryRow>& library);
@@ -78,6 +83,8 @@ public:
     XoResult libraries(std::vector<EoLibraryRow>& libraries);
     // By TypeId; definitions only when asked for.
     XoResult types(std::int64_t libraryRowId, bool withDefinitions, std::vector<EoTypeRow>& types);
+    // The types of every library by TypeId, without definitions, in one read: by library row id.
+    XoResult typesOfEveryLibrary(std::unordered_map<std::int64_t, std::vector<EoTypeRow>>& types);
     // Called with each type and the size of its definition (nullopt: it has none); a failed outcome
     // stops the read and is what forEachType returns.
     using TypeVisitor = std::function<XoOutcome(const EoTypeRow& type, std::optional<qint64> definitionSize)>;

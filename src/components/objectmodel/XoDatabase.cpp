@@ -403,6 +403,11 @@ XoResult XoDatabase::CommitTransaction()
     return onStore(&EoStore::commitEnclosing);
 }
 
+XoResult XoDatabase::BeginSnapshot()
+{
+    return onStore(&EoStore::beginEnclosingRead);
+}
+
 XoResult XoDatabase::ListTopLevels(XoTopLevelList& list)
 {
     EoStore* store = nullptr;

@@ -102,6 +102,10 @@ public:
     // called again. A failed write inside it leaves the writes before it in place.
     XoResult BeginTransaction();
     XoResult CommitTransaction();
+    // Holds one state of the database for the reads that follow, so that many ReadLibrary calls (an
+    // export of every library) see the same database and begin no transaction each. SetDBParams
+    // or the object's end lets it go. Not for writes, nor inside BeginTransaction.
+    XoResult BeginSnapshot();
 
     // Every TopLevel of the database.
     XoResult ListTopLevels(XoTopLevelList& list);

@@ -6,6 +6,7 @@
 #include "components/objectmodel/EolReference.h"
 
 #include "platform/Logging.h"
+#include "platform/SqlTransaction.h"
 
 #include <QtGlobal>
 
@@ -74,14 +75,17 @@ XoResult XoManager::GetLibraries(XoLibraries& libraries)
     EoStore store;
     if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
         return result;
+    // The libraries and their types from one state of the database, in two reads.
+    std::optional<platform::SqlTransaction> snapshot;
     std::vector<EoLibraryRow> rows;
-    if (xoFailed(store.libraries(rows)))
+    std::unordered_map<std::int64_t, std::vector<EoTypeRow>> types;
+    if (xoFailed(store.beginRead(snapshot)) || xoFailed(store.libraries(rows)) ||
+        xoFailed(store.typesOfEveryLibrary(types)))
         return fail(XoFailed, store.lastError());
-    std::vector<XoLibrary> objects(rows.size());
-    for (std::size_t index = 0; index < rows.size(); ++index) {
-        if (const XoResult result = loadLibrary(store, rows[index], objects[index]); xoFailed(result))
-            return result;
-    }
+    std::vector<XoLibrary> objects;
+    objects.reserve(rows.size());
+    for (const EoLibraryRow& row : rows)
+        objects.push_back(makeLibrary(row, types[row.rowId]));
     libraries = XoLibraries(std::move(objects));
     return XoOk;
 }
