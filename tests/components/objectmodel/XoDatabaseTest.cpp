@@ -136,6 +136,36 @@ TEST_P(XoDatabaseTest, ALibraryReadFromOneDatabaseIsWrittenIntoAnotherUnchanged)
     }
 }
 
+// Under a snapshot every read sees the database as it was when the first one ran: a library written
+// meanwhile through another connection is not there yet, one read before is still whole.
+TEST_P(XoDatabaseTest, ReadsUnderASnapshotSeeOneStateOfTheDatabase)
+{
+    XoDatabase reader = open();
+    ASSERT_EQ(reader.BeginSnapshot(), XoOk) << reader.lastError().toStdString();
+    QString guid, textA, textB, name = QStringLiteral("aux");
+    std::uint32_t number = 0;
+    QByteArray data;
+    ASSERT_EQ(readLibrary(reader, guid, name, textA, textB, number, data), XoOk)
+        << reader.lastError().toStdString();
+
+    XoDatabase writer = open();
+    QString copied = QStringLiteral("Copied");
+    ASSERT_EQ(writeLibrary(writer, QStringLiteral("{0E000000-0000-4000-8000-000000000001}"), copied, textA,
+                           textB, number, data),
+              XoOk)
+        << writer.lastError().toStdString();
+
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_EQ(readLibrary(reader, guid, copied, textA, textB, number, data), XoNotFound);
+        QString plant = QStringLiteral("Plant-Units");
+        EXPECT_EQ(readLibrary(reader, guid, plant, textA, textB, number, data), XoOk)
+            << reader.lastError().toStdString();
+    }
+    EXPECT_EQ(reader.BeginSnapshot(), XoWrongState);
+    XoDatabase later = open();
+    EXPECT_EQ(readLibrary(later, guid, copied, textA, textB, number, data), XoOk);
+}
+
 // A device that stops taking bytes stops the read there, wherever the stream is: in its header, in a
 // definition that came with its row, or in one read piece by piece. A caller without a device stops
 // it before a byte is written.

@@ -138,6 +138,30 @@ TEST_P(XoManagerTest, LibrariesEnumerateInNameOrderWithoutRegardToCase)
     EXPECT_EQ(names, (QStringList{"alpha", "aux", "Beta", "Plant-Units"}));
 }
 
+// The types of all libraries come in one read; each library gets its own, by TypeId.
+TEST_P(XoManagerTest, EnumeratedLibrariesCarryTheirOwnTypes)
+{
+    load(R"({"libraries":[{"name":"Beta","types":[{"name":"B2","id":9},{"name":"B1","id":3}]}]})");
+    XoManager eo = manager();
+    XoLibraries libraries;
+    ASSERT_EQ(eo.GetLibraries(libraries), XoOk) << eo.lastError().toStdString();
+    QStringList found;
+    XoLibrary library;
+    while (libraries.Next(library) == XoOk) {
+        XoTypes types;
+        ASSERT_EQ(library.GetTypes(types), XoOk);
+        QStringList typeNames;
+        XoType type;
+        while (types.Next(type) == XoOk) {
+            QString typeName;
+            type.Name(typeName);
+            typeNames << typeName;
+        }
+        found << name(library) + QLatin1Char(':') + typeNames.join(QLatin1Char(','));
+    }
+    EXPECT_EQ(found, (QStringList{"aux:", "Beta:B1,B2", "Plant-Units:Pump,Valve"}));
+}
+
 TEST_P(XoManagerTest, PutNamesSwitchToAnotherDatabase)
 {
     const QString server = namedServer();
