@@ -204,12 +204,28 @@ bool AtomicFile::commit(Durability durability)
     }
 
     bool placed = true;
+    const bool named = m_kind != Kind::Direct;
     if (m_kind == Kind::Unnamed)
         placed = placeUnnamed();
     else if (m_kind == Kind::Named)
         placed = placeNamed();
     discard(); // after a successful placing, this only closes the file
-    return placed;
+    return placed && (deferred || !named || syncFolder());
+}
+
+bool AtomicFile::syncFolder()
+{
+    // The new name is an entry of the folder: without this a crash could lose it with its content on
+    // disk. A folder the user may not read cannot be opened to be synced; its name is left to the
+    // file system's own flush.
+    const int folder = ::openat(m_folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return true;
+    const bool synced = ::fsync(folder) == 0;
+    const int error = errno;
+    ::close(folder);
+    errno = error;
+    return synced || fail("cannot write");
 }
 
 bool AtomicFile::linkUnder(const QByteArray& name)

@@ -15,12 +15,12 @@ namespace qel::platform {
 // device, a FIFO, /dev/stdout), which is never replaced, and an existing file whose folder the user
 // may not write (the file alone is writable).
 //
-// By default commit() waits until the content is on disk before the file takes its name. A batch of
-// many new files need not wait for each: committed Deferred, a new file takes its name at once, and
-// the caller makes the whole batch durable with one FolderSync before it relies on it (before it
-// writes anything that names the files). A file that replaces an existing one, or that is reached
-// through a link (perhaps on another file system), is still on disk before it takes the name, so that
-// a crash never leaves an old name empty.
+// By default commit() waits until the content is on disk before the file takes its name, and until
+// the name is on disk before it returns. A batch of many new files need not wait for each: committed
+// Deferred, a new file takes its name at once, and the caller makes the whole batch durable with one
+// FolderSync before it relies on it (before it writes anything that names the files). A file that
+// replaces an existing one, or that is reached through a link (perhaps on another file system), is
+// still on disk before it takes the name, so that a crash never leaves an old name empty.
 class AtomicFile
 {
 public:
@@ -55,6 +55,7 @@ private:
     bool linkUnder(const QByteArray& name);
     bool placeUnnamed();
     bool placeNamed();
+    bool syncFolder();
     void discard();
 
     QString m_path;
