@@ -20,12 +20,6 @@ bool LibraryEodFile::writeHeader(QIODevice* device, const Content& content, quin
            platform::writeUInt32(device, static_cast<quint32>(dataLength));
 }
 
-bool LibraryEodFile::write(QIODevice* device, const Content& content)
-{
-    return writeHeader(device, content, quint64(content.data.size())) &&
-           device->write(content.data) == content.data.size();
-}
-
 bool LibraryEodFile::readHeader(QIODevice* device, Content& content, quint32& dataLength)
 {
     Content read;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QIODevice>
 #include <QString>
 
@@ -14,6 +13,7 @@ namespace qel::eo {
 class LibraryEodFile
 {
 public:
+    // Fields 1 to 5: what the file says of its library besides the data.
     struct Content
     {
         QString guidText;
@@ -21,25 +21,19 @@ public:
         QString textA;
         QString textB;
         std::uint32_t number = 0;
-        QByteArray data;
     };
 
     // The largest data block the 32-bit length field can describe.
     static constexpr qint64 kMaxDataSize = UINT32_MAX;
 
-    // Fields 1 to 6, for data of `dataLength` bytes that the caller writes next (content.data is not
-    // used). False when the device refuses a write or the length is larger than kMaxDataSize
-    // (nothing is written then).
+    // Fields 1 to 6, for data of `dataLength` bytes that the caller writes next. False when the
+    // device refuses a write or the length is larger than kMaxDataSize (nothing is written then).
     static bool writeHeader(QIODevice* device, const Content& content, quint64 dataLength);
-    // The whole file: the header, then content.data.
-    static bool write(QIODevice* device, const Content& content);
-
     // Fields 1 to 6, the device left at the first byte of the data, whose length comes back in
-    // `dataLength` (content.data is not touched). False, with `content` left as it was, when the
-    // device ends inside a field, a count or length runs past the end, the first field is not a
-    // braced GUID text, or a text holds an unpaired surrogate. Nothing is allocated for a count
-    // beyond what is left of a file, or, on a pipe, beyond the bytes that arrived; a pipe cannot
-    // say whether the data is all there.
+    // `dataLength`. False, with `content` left as it was, when the device ends inside a field, a
+    // count or length runs past the end, the first field is not a braced GUID text, or a text holds
+    // an unpaired surrogate. Nothing is allocated for a count beyond what is left of a file, or, on
+    // a pipe, beyond the bytes that arrived; a pipe cannot say whether the data is all there.
     static bool readHeader(QIODevice* device, Content& content, quint32& dataLength);
 };
 

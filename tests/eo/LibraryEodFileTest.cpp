@@ -1,3 +1,5 @@
+#include "LibraryEodBytes.h"
+
 #include "eo/LibraryEodFile.h"
 
 #include <QBuffer>
@@ -14,11 +16,10 @@ TEST(LibraryEodFileTest, WritesTheLayoutByteForByte)
     content.name = QStringLiteral("Lib");
     content.textB = QString::fromUtf8("\xC3\xA9"); // TextA absent
     content.number = 0x01020304;
-    content.data = QByteArray("\x00\xFF\x10", 3);
 
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(LibraryEodFile::write(&buffer, content));
+    ASSERT_TRUE(test::writeLibraryEod(&buffer, content, QByteArray("\x00\xFF\x10", 3)));
 
     const QByteArray guid = QByteArray("{00112233-4455-6677-8899-AABBCCDDEEFF}");
     QByteArray expected = QByteArray::fromHex("26000000");
@@ -41,10 +42,10 @@ TEST(LibraryEodFileTest, ReadsBackTheHeaderItWroteAndStopsAtTheData)
                                      "d");
     written.textA = QStringLiteral("a");
     written.number = 7;
-    written.data = QByteArray(1000, 'x');
+    const QByteArray data(1000, 'x');
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    ASSERT_TRUE(LibraryEodFile::write(&buffer, written));
+    ASSERT_TRUE(test::writeLibraryEod(&buffer, written, data));
     buffer.seek(0);
 
     LibraryEodFile::Content read;
@@ -55,8 +56,8 @@ TEST(LibraryEodFileTest, ReadsBackTheHeaderItWroteAndStopsAtTheData)
     EXPECT_EQ(read.textA, written.textA);
     EXPECT_TRUE(read.textB.isNull()); // count 0 comes back absent
     EXPECT_EQ(read.number, written.number);
-    EXPECT_EQ(length, quint32(written.data.size()));
-    EXPECT_EQ(buffer.readAll(), written.data);
+    EXPECT_EQ(length, quint32(data.size()));
+    EXPECT_EQ(buffer.readAll(), data);
 }
 
 TEST(LibraryEodFileTest, ALengthBeyondTheEndOfAFileIsRefused)
@@ -64,10 +65,9 @@ TEST(LibraryEodFileTest, ALengthBeyondTheEndOfAFileIsRefused)
     LibraryEodFile::Content written;
     written.guidText = QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}");
     written.name = QStringLiteral("Lib");
-    written.data = QByteArray(10, 'x');
     QBuffer buffer;
     buffer.open(QIODevice::ReadWrite);
-    ASSERT_TRUE(LibraryEodFile::write(&buffer, written));
+    ASSERT_TRUE(test::writeLibraryEod(&buffer, written, QByteArray(10, 'x')));
     buffer.buffer().chop(1);
     buffer.seek(0);
     LibraryEodFile::Content read;
@@ -102,7 +102,7 @@ TEST(LibraryEodFileTest, TextsWithAnUnpairedSurrogateAreRefused)
         written.*c.field = c.text;
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
-        ASSERT_TRUE(LibraryEodFile::write(&buffer, written));
+        ASSERT_TRUE(test::writeLibraryEod(&buffer, written, {}));
         buffer.seek(0);
         LibraryEodFile::Content read;
         quint32 length = 0;

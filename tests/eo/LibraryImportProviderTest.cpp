@@ -2,6 +2,8 @@
 // from disk, and from a pipe through a temporary file, on each provider.
 #include "ByteBuilder.h"
 #include "EoProviderDatabase.h"
+#include "LibraryData.h"
+#include "LibraryEodBytes.h"
 #include "PrintQString.h"
 #include "TestOperationContext.h"
 
@@ -70,10 +72,9 @@ protected:
         content.guidText = kGuidText;
         content.name = kLibrary;
         content.number = 3;
-        content.data = data;
         const QString path = m_home.filePath(QString::fromUtf8(name));
         QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && eo::LibraryEodFile::write(&file, content) &&
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && qel::test::writeLibraryEod(&file, content, data) &&
                     file.write(after) == after.size());
         return path;
     }
@@ -107,7 +108,7 @@ std::vector<EoTypeRow> manyTypes()
 
 TEST_P(LibraryImportProviderTest, APipeImportsWhatTheFileImports)
 {
-    const QString eod = writeEod("lib.eod", LibraryStream::write(manyTypes()), QByteArray("ignored"));
+    const QString eod = writeEod("lib.eod", writeTypes(manyTypes()), QByteArray("ignored"));
     const QString fromFile = createDatabase(QStringLiteral("file"));
     const QString fromPipe = createDatabase(QStringLiteral("pipe"));
     ASSERT_EQ(import(eod, fromFile, Source::File), 1) << m_messages.join(u'\n').toStdString();
@@ -126,7 +127,7 @@ TEST_P(LibraryImportProviderTest, APipeImportsWhatTheFileImports)
 
 TEST_P(LibraryImportProviderTest, AMalformedStreamIsRefusedWithNothingWritten)
 {
-    const QByteArray valid = LibraryStream::write(manyTypes());
+    const QByteArray valid = writeTypes(manyTypes());
     const QByteArray header = ByteBuilder().raw("EOTS").u32(1).bytes();
     const QByteArray record =
         ByteBuilder().u32(9999).u32(1).text(QStringLiteral("Last")).u32(kNoDefinition).bytes();
@@ -174,7 +175,7 @@ TEST_P(LibraryImportProviderTest, AMalformedStreamIsRefusedWithNothingWritten)
 
 TEST_P(LibraryImportProviderTest, APipeThatEndsInsideTheDataIsAnInvalidFile)
 {
-    const QString whole = writeEod("lib.eod", LibraryStream::write(manyTypes()));
+    const QString whole = writeEod("lib.eod", writeTypes(manyTypes()));
     const QString eod = m_home.filePath(QStringLiteral("short.eod"));
     QFile file(eod);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(contents(whole).chopped(1)) > 0);

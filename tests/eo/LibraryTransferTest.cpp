@@ -4,6 +4,7 @@
 #include "ByteBuilder.h"
 #include "FileSizeLimit.h"
 #include "LibraryData.h"
+#include "LibraryEodBytes.h"
 #include "LibraryRead.h"
 #include "PrintQString.h"
 #include "SqlitePageDamage.h"
@@ -107,7 +108,7 @@ protected:
         objectmodel::XoDatabase eoDatabase(m_machine);
         ASSERT_TRUE(xoSucceeded(eoDatabase.SetDBParams({}, database, 0)));
         ASSERT_TRUE(xoSucceeded(objectmodel::test::writeLibrary(
-            eoDatabase, kGuidText, name, kTextA, QString(), 7, objectmodel::LibraryStream::write(types))))
+            eoDatabase, kGuidText, name, kTextA, QString(), 7, objectmodel::test::writeTypes(types))))
             << eoDatabase.lastError().toStdString();
     }
 
@@ -346,8 +347,8 @@ TEST_P(ImportFailureTest, ReportsOnce)
         QFile file(path("other.eod"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly) && LibraryEodFile::readHeader(&file, content, length));
         file.close();
-        content.data = "not a data stream";
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && LibraryEodFile::write(&file, content));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) &&
+                    test::writeLibraryEod(&file, content, QByteArrayLiteral("not a data stream")));
     }
     if (c.denyImport)
         deny(kTarget, XoManager::AccessImport);

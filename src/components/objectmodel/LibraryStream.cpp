@@ -3,7 +3,6 @@
 #include "platform/CountedString.h"
 #include "platform/TextCodec.h"
 
-#include <QBuffer>
 #include <QSet>
 
 #include <limits>
@@ -51,21 +50,6 @@ bool LibraryStream::writeTypeHead(QIODevice* device, const EoTypeRow& type,
            platform::WriteCountedString(device, type.name) &&
            platform::writeUInt32(device,
                                  definitionSize ? static_cast<quint32>(*definitionSize) : kNoDefinition);
-}
-
-QByteArray LibraryStream::write(const std::vector<EoTypeRow>& types)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    writeHeader(&buffer, static_cast<quint32>(types.size()));
-    for (const EoTypeRow& type : types) {
-        writeTypeHead(&buffer, type,
-                      type.definition ? std::optional<qint64>(type.definition->size()) : std::nullopt);
-        if (type.definition)
-            buffer.write(*type.definition);
-    }
-    return data;
 }
 
 XoOutcome LibraryStream::read(QIODevice* device, qint64 length, const TypeVisitor& visit)

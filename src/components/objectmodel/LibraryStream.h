@@ -30,9 +30,6 @@ public:
     // `definitionSize` is that of the bytes that follow; nullopt for a type without a definition.
     static bool writeTypeHead(QIODevice* device, const EoTypeRow& type, std::optional<qint64> definitionSize);
 
-    // The whole stream of types held in memory.
-    static QByteArray write(const std::vector<EoTypeRow>& types);
-
     // Called by read() for each type in stream order, with the type (no definition in it) and
     // the size of its definition (nullopt: it has none), the device standing at the definition's
     // first byte. Whatever the visitor takes from the device, the read goes on after the definition.

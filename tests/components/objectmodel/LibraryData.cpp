@@ -6,6 +6,21 @@
 
 namespace qel::objectmodel::test {
 
+QByteArray writeTypes(const std::vector<EoTypeRow>& types)
+{
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    LibraryStream::writeHeader(&buffer, static_cast<quint32>(types.size()));
+    for (const EoTypeRow& type : types) {
+        LibraryStream::writeTypeHead(
+            &buffer, type, type.definition ? std::optional<qint64>(type.definition->size()) : std::nullopt);
+        if (type.definition)
+            buffer.write(*type.definition);
+    }
+    return data;
+}
+
 XoOutcome readTypes(const QByteArray& data, std::vector<EoTypeRow>& types)
 {
     QBuffer buffer;

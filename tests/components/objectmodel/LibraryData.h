@@ -12,6 +12,9 @@
 
 namespace qel::objectmodel::test {
 
+// The data stream of `types` (definitions included), held in memory.
+QByteArray writeTypes(const std::vector<EoTypeRow>& types);
+
 // A library data stream held in memory, read whole into its types (definitions included).
 XoOutcome readTypes(const QByteArray& data, std::vector<EoTypeRow>& types);
 

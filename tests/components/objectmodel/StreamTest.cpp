@@ -42,7 +42,7 @@ TEST(LibraryStream, RoundTripKeepsEveryField)
 {
     const std::vector<EoTypeRow> types = sampleTypes();
     std::vector<EoTypeRow> read;
-    const XoOutcome outcome = readTypes(LibraryStream::write(types), read);
+    const XoOutcome outcome = readTypes(writeTypes(types), read);
     ASSERT_EQ(outcome.code, XoOk) << outcome.message.toStdString();
     ASSERT_EQ(read.size(), types.size());
     for (std::size_t i = 0; i < types.size(); ++i) {
@@ -63,13 +63,13 @@ TEST(LibraryStream, WritesTheDocumentedLayout)
     type.name = QStringLiteral("Ab");
     type.listed = true;
     const QByteArray expected = header(1).u32(5).u32(1).text(QStringLiteral("Ab")).u32(kNoDefinition).bytes();
-    EXPECT_EQ(LibraryStream::write({type}), expected);
-    EXPECT_EQ(LibraryStream::write({}), header(0).bytes());
+    EXPECT_EQ(writeTypes({type}), expected);
+    EXPECT_EQ(writeTypes({}), header(0).bytes());
 }
 
 TEST(LibraryStream, EveryTruncationIsRefused)
 {
-    const QByteArray whole = LibraryStream::write(sampleTypes());
+    const QByteArray whole = writeTypes(sampleTypes());
     for (qsizetype size = 0; size < whole.size(); ++size) {
         std::vector<EoTypeRow> read;
         EXPECT_EQ(readTypes(whole.left(size), read).code, XoMalformedData) << "size " << size;
@@ -79,7 +79,7 @@ TEST(LibraryStream, EveryTruncationIsRefused)
 
 TEST(LibraryStream, ReadsOnlyItsLengthOfALongerDevice)
 {
-    const QByteArray whole = LibraryStream::write(sampleTypes());
+    const QByteArray whole = writeTypes(sampleTypes());
     QBuffer device;
     device.setData(QByteArray("head") + whole + QByteArray(64, '\xFF'));
     device.open(QIODevice::ReadOnly);
@@ -101,7 +101,7 @@ TEST(LibraryStream, ReadsOnlyItsLengthOfALongerDevice)
 TEST(LibraryStream, AVisitorsFailureStopsTheRead)
 {
     QBuffer device;
-    device.setData(LibraryStream::write(sampleTypes()));
+    device.setData(writeTypes(sampleTypes()));
     device.open(QIODevice::ReadOnly);
     int visits = 0;
     const XoOutcome outcome = LibraryStream::read(

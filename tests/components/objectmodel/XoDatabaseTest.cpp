@@ -229,7 +229,7 @@ TEST_P(XoDatabaseTest, EveryTypeKeepsItsOwnValuesWhenOneInsertServesThemAll)
     const QString guid = QStringLiteral("{00000000-0000-0000-0000-0000000000F2}");
     XoDatabase eo = open();
     ASSERT_EQ(writeLibrary(eo, guid, QStringLiteral("Batch"), QString(), QString(), 1,
-                           LibraryStream::write(written)),
+                           writeTypes(written)),
               XoOk)
         << eo.lastError().toStdString();
 
@@ -251,9 +251,9 @@ TEST_P(XoDatabaseTest, EveryTypeKeepsItsOwnValuesWhenOneInsertServesThemAll)
 
 TEST_P(XoDatabaseTest, WriteLibraryRefusesAndChangesNothing)
 {
-    const QByteArray empty = LibraryStream::write({});
+    const QByteArray empty = writeTypes({});
     const QByteArray valid =
-        LibraryStream::write({EoTypeRow{0, 3, QStringLiteral("Tank"), true, std::nullopt}});
+        writeTypes({EoTypeRow{0, 3, QStringLiteral("Tank"), true, std::nullopt}});
     const QString freshGuid = QStringLiteral("{00000000-0000-0000-0000-0000000000F1}");
     const struct
     {
