@@ -11,7 +11,6 @@ using platform::CountedRead;
 namespace {
 
 constexpr qint64 kNumberSize = 4;
-constexpr qint64 kChunkSize = 64 * 1024;
 
 // What can still be read; a pipe cannot tell, so nothing is ruled out ahead for it.
 bool mayHold(QIODevice* device, qint64 bytes)
@@ -22,20 +21,6 @@ bool mayHold(QIODevice* device, qint64 bytes)
 bool readText(QIODevice* device, QString& text)
 {
     return platform::ReadCountedString(device, text) == CountedRead::Ok;
-}
-
-// Reads `size` bytes in bounded pieces, so that memory grows only with what really arrives.
-bool readBytes(QIODevice* device, qint64 size, QByteArray& bytes)
-{
-    bytes.clear();
-    while (size > 0) {
-        const QByteArray piece = device->read(qMin(size, kChunkSize));
-        if (piece.isEmpty())
-            return false;
-        bytes += piece;
-        size -= piece.size();
-    }
-    return true;
 }
 
 } // namespace
@@ -92,7 +77,10 @@ bool TopLevelEodFile::read(QIODevice* device, Summary& summary,
     QByteArray bytes;
     for (std::uint32_t index = 0; index < read.storedParts; ++index) {
         quint32 size = 0;
-        if (!platform::readUInt32(device, size) || !mayHold(device, size) || !readBytes(device, size, bytes))
+        // Read in bounded pieces, so that memory grows only with what really arrives.
+        bytes.clear();
+        if (!platform::readUInt32(device, size) || !mayHold(device, size) ||
+            !platform::readExactly(device, size, bytes))
             return false;
         if (part)
             part(bytes);
@@ -100,7 +88,7 @@ bool TopLevelEodFile::read(QIODevice* device, Summary& summary,
 
     // The file may end right after the records; a PartCount begun but cut short is damage.
     QByteArray last;
-    if (!readBytes(device, kNumberSize, last) && !last.isEmpty())
+    if (!platform::readExactly(device, kNumberSize, last) && !last.isEmpty())
         return false;
     if (!last.isEmpty())
         read.partCount = qFromLittleEndian<quint32>(last.constData());
