@@ -51,15 +51,21 @@ bool TableRowWriter::exec(const QString& sql, const QVariantList& values, QStrin
     return true;
 }
 
+std::optional<QString> TableRowWriter::quotedColumn(const QString& name, QString& error) const
+{
+    std::optional<QString> column = m_columns.quoted(name);
+    if (!column)
+        error = QStringLiteral("The table %1 has no column named \"%2\".").arg(m_table, name);
+    return column;
+}
+
 std::optional<QStringList> TableRowWriter::columnsOf(const QList<ImportField>& fields, QString& error) const
 {
     QStringList columns;
     for (const ImportField& field : fields) {
-        const std::optional<QString> column = m_columns.quoted(field.name);
-        if (!column) {
-            error = QStringLiteral("The table %1 has no column named \"%2\".").arg(m_table, field.name);
+        const std::optional<QString> column = quotedColumn(field.name, error);
+        if (!column)
             return std::nullopt;
-        }
         columns << *column;
     }
     return columns;
@@ -67,12 +73,9 @@ std::optional<QStringList> TableRowWriter::columnsOf(const QList<ImportField>& f
 
 bool TableRowWriter::deleteWhere(const QString& column, const QString& value, QString& error)
 {
-    const std::optional<QString> quoted = m_columns.quoted(column);
-    if (!quoted) {
-        error = QStringLiteral("The table %1 has no column named \"%2\".").arg(m_table, column);
-        return false;
-    }
-    return exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, *quoted), {value}, error);
+    const std::optional<QString> quoted = quotedColumn(column, error);
+    return quoted &&
+           exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(m_table, *quoted), {value}, error);
 }
 
 bool TableRowWriter::insertRun(const QStringList& columns, const QList<const ImportRow*>& run, QString& error)

@@ -34,6 +34,8 @@ public:
 
 private:
     bool ensureColumns(QString& error);
+    // The table's own name of a column, quoted; nullopt (with the reason) for a name the table lacks.
+    std::optional<QString> quotedColumn(const QString& name, QString& error) const;
     // The table's own names of the fields' columns, quoted; nullopt (with the reason) for a name
     // the table lacks.
     std::optional<QStringList> columnsOf(const QList<ImportField>& fields, QString& error) const;
