@@ -1,5 +1,6 @@
 #include "eo/CPageTraLib.h"
 
+#include "eo/EoMessages.h"
 #include "eo/ExportFileName.h"
 #include "eo/LibraryExport.h"
 #include "eo/LibraryImport.h"
@@ -174,13 +175,16 @@ void CPageTraLib::OnBrowse()
 
 void CPageTraLib::OnExport()
 {
+    // An empty server is the local one, as on the command line; the operation itself says what is
+    // wrong with the names.
     QString server, database;
-    if (!ReadConnectionFields(server, database))
-        return;
+    ReadConnectionFields(server, database);
     const QString library = m_library->currentText().trimmed();
     const QString path = m_path->text().trimmed();
-    if (path.isEmpty() && !library.isEmpty())
+    if (path.isEmpty() && !library.isEmpty()) {
+        showStatus(QString::fromLatin1(EoMessages::kExportNoFileName));
         return;
+    }
     // An empty library exports them all into the folder (the current directory when it is empty).
     app::PageProgress progress(this);
     if (LibraryExport(operationContext(progress)).ExportLibrary(database, server, library, path) == 1)
@@ -192,8 +196,10 @@ void CPageTraLib::OnImport()
     QString server, database;
     ReadConnectionFields(server, database);
     const QString path = m_path->text().trimmed();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        showStatus(QString::fromLatin1(EoMessages::kImportNoFileName));
         return;
+    }
     const QString target = m_target->text().trimmed();
     app::PageProgress progress(this);
     if (LibraryImport(operationContext(progress)).ImportLibrary(database, server, path, target) != 1)

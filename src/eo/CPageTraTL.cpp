@@ -3,6 +3,7 @@
 #include "components/objectmodel/XoDatabase.h"
 #include "components/objectmodel/XoManager.h"
 #include "eo/AllTopLevelsExport.h"
+#include "eo/EoMessages.h"
 #include "eo/ExportFileName.h"
 #include "eo/TopLevelTransfer.h"
 #include "platform/Logging.h"
@@ -192,12 +193,15 @@ void CPageTraTL::OnSelectTopLevel()
 
 void CPageTraTL::OnExport()
 {
+    // An empty server is the local one, as on the command line; the operation itself says what is
+    // wrong with the names.
     QString server, database;
-    if (!ReadConnectionFields(server, database))
-        return;
+    ReadConnectionFields(server, database);
     const QString path = m_path->text().trimmed();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        showStatus(QString::fromLatin1(EoMessages::kExportNoFileName));
         return;
+    }
     const QString library = m_library->currentText().trimmed();
     const QString type = m_type->currentText().trimmed();
     const QString topLevel = m_topLevel->currentText().trimmed();
@@ -216,8 +220,10 @@ void CPageTraTL::OnImport()
     QString server, database;
     ReadConnectionFields(server, database);
     const QString path = m_path->text().trimmed();
-    if (path.isEmpty())
+    if (path.isEmpty()) {
+        showStatus(QString::fromLatin1(EoMessages::kImportNoFileName));
         return;
+    }
     app::PageProgress progress(this);
     if (TopLevelTransfer(operationContext(progress)).ImportTopLevel(database, server, path) == 1)
         showStatus(QString::fromLatin1(kImportedMessage));

@@ -9,6 +9,9 @@ inline constexpr char kExportCannotSetParams[] = "Export failed: Cannot Set the 
 inline constexpr char kExportCannotRead[] = "Export failed: Cannot Read the Library";
 inline constexpr char kExportCannotOpen[] = "Export failed: Error in Opening the File %1";
 inline constexpr char kExportCannotWrite[] = "Export failed: Error in Writing the File %1";
+// A button pressed with no file or folder to act on says so instead of doing nothing.
+inline constexpr char kExportNoFileName[] = "Export failed: No File Name Given";
+inline constexpr char kImportNoFileName[] = "Import failed: No File Name Given";
 inline constexpr char kImportCannotOpen[] = "Import failed: Error in Opening the File %1";
 inline constexpr char kImportInvalidFile[] = "Import failed: Invalid or truncated file %1";
 inline constexpr char kImportAccessDenied[] = "Import failed: Access denied";

@@ -11,6 +11,7 @@
 #include "TestOperationContext.h"
 #include "ui/DropDownList.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 
 namespace qel::eo {
 namespace {
@@ -161,6 +163,18 @@ TEST_F(CPageTraLibTest, TheLibraryListIsReadAgainOnlyForOtherConnectionTexts)
                                              QStringLiteral("Cooler"), QStringLiteral("Plant-Units")}));
 }
 
+// Down on the closed, still empty list drops it down and so reads it.
+TEST_F(CPageTraLibTest, DownOnTheClosedListReadsIt)
+{
+    chooseAction(CPageTraLib::ExportToFile);
+    m_page.show();
+    library()->setFocus();
+    QTest::keyClick(library(), Qt::Key_Down);
+    EXPECT_TRUE(library()->view()->isVisible());
+    library()->hidePopup();
+    EXPECT_EQ(items(library()), (QStringList{QStringLiteral("aux"), QStringLiteral("Plant-Units")}));
+}
+
 // A database that cannot be read is said in the status box, and asked again at the next drop-down.
 TEST_F(CPageTraLibTest, AnUnreadableDatabaseIsReportedAndAskedAgain)
 {
@@ -226,17 +240,36 @@ TEST_F(CPageTraLibTest, ExportWritesTheChosenLibrary)
     EXPECT_EQ(test::fileContents(file), test::fileContents(reference));
 }
 
-// EXPORT does nothing without both connection texts, or with a library but no path.
-TEST_F(CPageTraLibTest, ExportNeedsTheConnectionAndAPath)
+// An empty server is the local one, as on the command line; whatever else is missing is said in the
+// status box, and nothing is written.
+TEST_F(CPageTraLibTest, ExportWithAnEmptyServerUsesTheLocalOneAndSaysWhatIsMissing)
 {
+    struct Case
+    {
+        const char* server;
+        const char* database;
+        const char* path;
+        const char* message;
+    };
+    const Case cases[] = {
+        {" ", "plant", "aux.eod", "Successfully Exported To Given File"},
+        {"", "plant", "  ", "Export failed: No File Name Given"},
+        {"", " ", "aux.eod", "Export failed: Cannot Set the DB Params"},
+    };
     chooseLibraryToExport(QStringLiteral("aux"));
-    path()->setText(QStringLiteral("  "));
-    exportButton()->click();
-    path()->setText(m_home.filePath(QStringLiteral("aux.eod")));
-    field(app::CStatusPage::kIdServer)->setText(QStringLiteral(" "));
-    exportButton()->click();
-    EXPECT_EQ(status(), QStringLiteral("status"));
-    EXPECT_FALSE(QFile::exists(m_home.filePath(QStringLiteral("aux.eod"))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const QString file = m_home.filePath(QStringLiteral("out/%1").arg(QString::fromLatin1(c.path)));
+        ASSERT_TRUE(QDir().mkpath(m_home.filePath(QStringLiteral("out"))));
+        statusBox()->setPlainText(QStringLiteral("before"));
+        field(app::CStatusPage::kIdServer)->setText(QString::fromLatin1(c.server));
+        field(app::CStatusPage::kIdDatabase)->setText(QString::fromLatin1(c.database));
+        path()->setText(QString::fromLatin1(c.path).trimmed().isEmpty() ? QString::fromLatin1(c.path) : file);
+        exportButton()->click();
+        EXPECT_EQ(status(), QString::fromLatin1(c.message));
+        EXPECT_EQ(QFile::exists(file), c.message[0] == 'S');
+        QFile::remove(file);
+    }
 }
 
 TEST_F(CPageTraLibTest, ExportAllWithoutAFolderWritesIntoTheCurrentDirectory)
@@ -318,7 +351,7 @@ TEST_F(CPageTraLibTest, ImportNeedsAPath)
     chooseAction(CPageTraLib::ImportFromFile);
     path()->setText(QStringLiteral(" "));
     importButton()->click();
-    EXPECT_EQ(status(), QStringLiteral("status"));
+    EXPECT_EQ(status(), QStringLiteral("Import failed: No File Name Given"));
 }
 
 // The lists and paths widen with the page, the chooser keeps beside its field, the buttons stay, and

@@ -154,7 +154,7 @@ TEST_F(CPageTraTLTest, TheTypeListReadsTheDatabaseInTheFields)
     EXPECT_EQ(items(list(CPageTraTL::IdcType)), QStringList{QStringLiteral("Compressor")});
 }
 
-// "Export All" clears the three choices and the file name: EXPORT then does nothing until a folder is
+// "Export All" clears the three choices and the file name: EXPORT then asks for a folder until one is
 // typed, and exports every TopLevel into it.
 TEST_F(CPageTraTLTest, ExportAllClearsTheChoicesThenExportsIntoTheTypedFolder)
 {
@@ -164,7 +164,7 @@ TEST_F(CPageTraTLTest, ExportAllClearsTheChoicesThenExportsIntoTheTypedFolder)
         EXPECT_EQ(list(id)->currentIndex(), -1) << id;
     EXPECT_TRUE(path()->text().isEmpty());
     button(CPageTraTL::IdcExport)->click();
-    EXPECT_EQ(status(), QStringLiteral("status"));
+    EXPECT_EQ(status(), QStringLiteral("Export failed: No File Name Given"));
 
     const QString folder = m_home.filePath(QStringLiteral("all"));
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -185,10 +185,11 @@ TEST_F(CPageTraTLTest, ExportAllClearsTheChoicesThenExportsIntoTheTypedFolder)
 }
 
 // One TopLevel out to a file (the same bytes as the command line's), and into a database that has its
-// library but not the TopLevel.
+// library but not the TopLevel. An empty server is the local one, as on the command line.
 TEST_F(CPageTraTLTest, ExportOneThenImportIt)
 {
     chooseTopLevel(QStringLiteral("Plant-Units"), QStringLiteral("Pump"), QStringLiteral("Line-1"));
+    field(app::CStatusPage::kIdServer)->clear();
     const QString file = m_home.filePath(QStringLiteral("line1.eod"));
     path()->setText(file);
     button(CPageTraTL::IdcExport)->click();
