@@ -2,10 +2,13 @@
 
 #include "ui/DialogControl.h"
 
+#include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <tuple>
 
@@ -14,20 +17,8 @@ namespace qel::registry {
 namespace {
 
 // Wide enough for a URL or a folder path at a glance; longer texts scroll, and the dialog widens.
-constexpr int kDialogWidth = 480;
-constexpr int kMargin = 10;
-constexpr int kLabelWidth = 85;
-constexpr int kFieldLeft = kMargin + kLabelWidth + 5;
-constexpr int kFieldHeight = 22;
-constexpr int kRowPitch = 28;
-constexpr int kLinesRows = 4; // a list of strings gets the height of this many rows
-const QSize kButtonSize(75, 24);
-
-constexpr unsigned kStretchAcross =
-    app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorTop;
-constexpr unsigned kFollowBottom =
-    app::CDlgItemResizer::AnchorLeft | app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorBottom;
-constexpr unsigned kCorner = app::CDlgItemResizer::AnchorRight | app::CDlgItemResizer::AnchorBottom;
+constexpr int kMinimumWidth = 480;
+constexpr int kLinesRows = 4; // a list of strings opens with room for this many lines
 
 } // namespace
 
@@ -36,65 +27,61 @@ int CUpdateRegistryDlg::runModal(CUpdateRegistryDlg& dialog)
     return dialog.exec();
 }
 
+// Laid out by Qt's layouts, so that every field and both buttons are inside the dialog whatever the
+// font, the scale factor or the size the user gives it.
 CUpdateRegistryDlg::CUpdateRegistryDlg(QWidget* owner, const QString& name, const QString& data,
                                        const QString& description, const QString& path, DataShape shape)
     : QDialog(owner)
 {
     setWindowTitle(tr("Update Registry"));
-    const int fieldWidth = kDialogWidth - kMargin - kFieldLeft;
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 
-    int top = kMargin;
-    QLineEdit* nameField = addField(IdcName, tr("Name"), name, top);
+    QLineEdit* nameField = addField(*form, IdcName, tr("Name"), name);
     nameField->setEnabled(false);
-    m_resizer.Add(nameField, kStretchAcross);
-    top += kRowPitch;
-    auto* dataCaption = new QLabel(tr("Data"), this);
-    dataCaption->setGeometry(kMargin, top, kLabelWidth, kFieldHeight);
     QWidget* dataField = nullptr;
     if (shape == DataShape::Lines) {
-        m_lines = app::createControl<QPlainTextEdit>(
-            this, IdcData,
-            QRect(kFieldLeft, top, fieldWidth, kLinesRows * kRowPitch - (kRowPitch - kFieldHeight)));
+        m_lines = app::createControl<QPlainTextEdit>(this, IdcData, QRect());
         m_lines->setPlainText(data);
         m_lines->setLineWrapMode(QPlainTextEdit::NoWrap);
         // Tab moves on, as in every other field; each line is one string.
         m_lines->setTabChangesFocus(true);
-        top += kLinesRows * kRowPitch;
+        const QFontMetrics metrics(m_lines->font());
+        m_lines->setMinimumHeight(kLinesRows * metrics.lineSpacing() + 2 * m_lines->frameWidth() +
+                                  2 * static_cast<int>(m_lines->document()->documentMargin()));
+        auto* caption = new QLabel(tr("Data"), this);
+        caption->setBuddy(m_lines);
+        form->addRow(caption, m_lines);
         dataField = m_lines;
     } else {
-        m_data = addField(IdcData, QString(), data, top);
-        top += kRowPitch;
+        m_data = addField(*form, IdcData, tr("Data"), data);
         dataField = m_data;
     }
-    dataCaption->setBuddy(dataField);
-    m_resizer.Add(dataField, shape == DataShape::Lines ? app::CDlgItemResizer::AnchorAll : kStretchAcross);
-
     for (const auto& [id, label, text] : {std::tuple{IdcDescription, tr("Description"), description},
-                                          std::tuple{IdcRegistryPath, tr("Registry Path"), path}}) {
-        QLineEdit* shown = addField(id, label, text, top);
-        shown->setEnabled(false);
-        m_resizer.Add(shown, kFollowBottom);
-        top += kRowPitch;
-    }
+                                          std::tuple{IdcRegistryPath, tr("Registry Path"), path}})
+        addField(*form, id, label, text)->setEnabled(false);
 
-    const int buttonTop = top + kMargin;
-    const int cancelLeft = kDialogWidth - kMargin - kButtonSize.width();
-    const int okLeft = cancelLeft - kMargin - kButtonSize.width();
-    auto* ok =
-        app::createControl<QPushButton>(this, IdcOk, QRect(QPoint(okLeft, buttonTop), kButtonSize), tr("OK"));
-    auto* cancel = app::createControl<QPushButton>(
-        this, IdcCancel, QRect(QPoint(cancelLeft, buttonTop), kButtonSize), tr("Cancel"));
+    auto* ok = app::createControl<QPushButton>(this, IdcOk, QRect(), tr("OK"));
+    auto* cancel = app::createControl<QPushButton>(this, IdcCancel, QRect(), tr("Cancel"));
     ok->setDefault(shape == DataShape::Text); // Enter in a list of strings starts a new string
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    m_resizer.Add(ok, kCorner);
-    m_resizer.Add(cancel, kCorner);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
 
-    const QSize initial(kDialogWidth, buttonTop + kButtonSize.height() + kMargin);
-    resize(initial);
-    setMinimumSize(initial);
+    auto* whole = new QVBoxLayout(this);
+    whole->addLayout(form, shape == DataShape::Lines ? 1 : 0);
+    whole->addStretch(shape == DataShape::Lines ? 0 : 1);
+    whole->addLayout(buttons);
+
+    const QSize opening = sizeHint().expandedTo(QSize(kMinimumWidth, 0));
+    resize(opening);
+    setMinimumSize(opening);
+    // A single text has nothing to gain from height; a list of strings does.
     if (shape == DataShape::Text)
-        setMaximumHeight(initial.height());
+        setMaximumHeight(opening.height());
     dataField->setFocus();
 }
 
@@ -103,23 +90,14 @@ QString CUpdateRegistryDlg::data() const
     return m_lines != nullptr ? m_lines->toPlainText() : m_data->text();
 }
 
-void CUpdateRegistryDlg::resizeEvent(QResizeEvent* event)
+QLineEdit* CUpdateRegistryDlg::addField(QFormLayout& form, int id, const QString& label, const QString& text)
 {
-    QDialog::resizeEvent(event);
-    m_resizer.Resize(this);
-}
-
-QLineEdit* CUpdateRegistryDlg::addField(int id, const QString& label, const QString& text, int top)
-{
-    auto* field = app::createControl<QLineEdit>(
-        this, id, QRect(kFieldLeft, top, kDialogWidth - kMargin - kFieldLeft, kFieldHeight), text);
+    auto* field = app::createControl<QLineEdit>(this, id, QRect(), text);
     // A long description or path shows its beginning, where it says what it is.
     field->setCursorPosition(0);
-    if (!label.isEmpty()) {
-        auto* caption = new QLabel(label, this);
-        caption->setGeometry(kMargin, top, kLabelWidth, kFieldHeight);
-        caption->setBuddy(field);
-    }
+    auto* caption = new QLabel(label, this);
+    caption->setBuddy(field);
+    form.addRow(caption, field);
     return field;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
 
-#include "ui/CDlgItemResizer.h"
-
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 
+class QFormLayout;
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -40,15 +39,11 @@ public:
     // The edited data; for Lines one string a line.
     QString data() const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    QLineEdit* addField(int id, const QString& label, const QString& text, int top);
+    QLineEdit* addField(QFormLayout& form, int id, const QString& label, const QString& text);
 
     QLineEdit* m_data = nullptr;
     QPlainTextEdit* m_lines = nullptr;
-    app::CDlgItemResizer m_resizer;
 };
 
 } // namespace qel::registry

@@ -1,10 +1,12 @@
 #include "registry/CUpdateRegistryDlg.h"
 #include "PrintQString.h"
+#include "UnseenControls.h"
 #include "ui/DialogControl.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -111,6 +113,46 @@ INSTANTIATE_TEST_SUITE_P(
                   QDialog::Rejected},
         CloseCase{"Escape", [](auto& d) { pressInData(d, Qt::Key_Escape); }, QDialog::Rejected}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Every field and both buttons are on screen inside the dialog as it opens and as it grows, for a text
+// and for a list of strings, in the default font and in one twice as large.
+TEST(CUpdateRegistryDlgLayout, EveryControlIsSeenAtEverySize)
+{
+    const QFont defaultFont = QApplication::font();
+    for (const qreal fontScale : {1.0, 2.0}) {
+        QFont font = defaultFont;
+        font.setPointSizeF(defaultFont.pointSizeF() * fontScale);
+        QApplication::setFont(font);
+        for (const auto shape : {CUpdateRegistryDlg::DataShape::Text, CUpdateRegistryDlg::DataShape::Lines}) {
+            SCOPED_TRACE(testing::Message()
+                         << "font x" << fontScale
+                         << (shape == CUpdateRegistryDlg::DataShape::Text ? " text" : " lines"));
+            CUpdateRegistryDlg dialog(nullptr, QStringLiteral("AuthDefaultDomain"),
+                                      QStringLiteral("PLANT\nCORP"),
+                                      QStringLiteral("Key to set the Default Domain"),
+                                      QStringLiteral("HKLM\\SOFTWARE\\Tarnwick\\QEL"), shape);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+            EXPECT_EQ(test::unseenControls(dialog), QStringList()) << "as it opens";
+            const QSize opening = dialog.size();
+            EXPECT_GE(opening.width(), 480);
+            const QWidget* data = app::findControl<QWidget>(&dialog, CUpdateRegistryDlg::IdcData);
+            const QWidget* ok = app::findControl<QWidget>(&dialog, CUpdateRegistryDlg::IdcOk);
+            const int okGap = dialog.height() - ok->geometry().bottom();
+
+            dialog.resize(opening + QSize(300, 200));
+            QApplication::processEvents();
+            EXPECT_EQ(test::unseenControls(dialog), QStringList()) << "grown";
+            EXPECT_GE(data->width(), opening.width()) << "the data field takes the width";
+            EXPECT_EQ(dialog.height() - ok->geometry().bottom(), okGap) << "OK keeps to the bottom";
+            if (shape == CUpdateRegistryDlg::DataShape::Text)
+                EXPECT_EQ(dialog.height(), opening.height()) << "a single text gains no height";
+            else
+                EXPECT_GE(data->height(), 200) << "a list of strings takes the height";
+        }
+    }
+    QApplication::setFont(defaultFont);
+}
 
 } // namespace
 } // namespace qel::registry
