@@ -6,6 +6,7 @@
 #include "ui/ReportList.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -115,6 +116,7 @@ CPageDelEOLs::CPageDelEOLs(const platform::OperationContext& context, QWidget* p
     m_list->horizontalHeader()->setStretchLastSection(false);
     m_list->horizontalHeader()->setSectionResizeMode(ColumnFile, QHeaderView::Stretch);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->installEventFilter(this);
 
     m_summary =
         app::createControl<QLabel>(this, IdcSummary, QRect(kMargin, summaryTop, listWidth, kRowHeight));
@@ -129,6 +131,18 @@ CPageDelEOLs::CPageDelEOLs(const platform::OperationContext& context, QWidget* p
     connect(m_scan, &QPushButton::clicked, this, &CPageDelEOLs::OnScan);
     connect(m_deselectAll, &QPushButton::clicked, this, &CPageDelEOLs::OnDeselectAll);
     connect(m_remove, &QPushButton::clicked, this, &CPageDelEOLs::OnRemove);
+}
+
+bool CPageDelEOLs::eventFilter(QObject* watched, QEvent* event)
+{
+    // Space ticks or unticks the current row from whichever of its cells is current.
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space && m_list->currentRow() >= 0) {
+        QTableWidgetItem* guid = m_list->item(m_list->currentRow(), ColumnGuid);
+        guid->setCheckState(guid->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CPageDelEOLs::resizeEvent(QResizeEvent* event)

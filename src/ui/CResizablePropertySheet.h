@@ -11,8 +11,9 @@ class QTabWidget;
 namespace qel::app {
 
 // The main window: a tab control of pages with OK, Cancel, Apply and Help, resizable from a size grip.
-// Its buttons stay in the bottom-right corner and the tab control and pages grow with it; it cannot
-// be made smaller than it opens. Ctrl+Tab and Ctrl+PageDown (with Shift, or PageUp, backwards) switch
+// It opens wide enough for every tab, within the screen. Its buttons stay in the bottom-right corner
+// and the tab control and pages grow with it; it cannot be made smaller than it opens. Enter never
+// closes it. Ctrl+Tab and Ctrl+PageDown (with Shift, or PageUp, backwards) switch
 // pages from anywhere in it; F1 opens the help, as the Help button does.
 class CResizablePropertySheet : public QDialog
 {
@@ -36,11 +37,18 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void addShortcuts();
     void switchPage(int by);
+    // The available part of the screen the window opens on (empty without a screen).
+    QRect roomOnScreen() const;
+    // Sizes the window for its pages and every tab caption, within the screen, and places its controls.
     void layoutControls();
+    // Moves the window, and lowers what its pages ask for, so that all of it is on the screen.
+    void keepOnScreen();
+    void orderFocus();
     void showHelp();
 
     QTabWidget* m_tabs = nullptr;

@@ -15,6 +15,8 @@ CStatusPage::CStatusPage(Fields fields, QWidget* parent) : QWidget(parent)
     }
     m_status = createControl<QPlainTextEdit>(this, kIdStatus, QRect());
     m_status->setReadOnly(true);
+    // Outcomes can be selected and copied with the mouse; Tab passes the box by.
+    m_status->setFocusPolicy(Qt::ClickFocus);
 }
 
 void CStatusPage::showStatus(const QString& text)

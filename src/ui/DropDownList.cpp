@@ -1,5 +1,7 @@
 #include "ui/DropDownList.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 
 namespace qel::app {
@@ -60,6 +62,15 @@ void DropDownList::showPopup()
 {
     emit droppingDown();
     QComboBox::showPopup();
+}
+
+void DropDownList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Down && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        showPopup();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 } // namespace qel::app

@@ -39,6 +39,10 @@ public:
 
     void showPopup() override;
 
+protected:
+    // Down on a closed list drops it down (and so reads it), as a person expects of an empty list.
+    void keyPressEvent(QKeyEvent* event) override;
+
 signals:
     // The user is dropping the list down; handlers may refill it before the popup opens.
     void droppingDown();

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +171,19 @@ TEST_F(CPageDelEOLsTest, DeselectedRowsAreLeftAlone)
     EXPECT_EQ(list()->rowCount(), 3);
     EXPECT_TRUE(m_probe.hasGuid(kMissingGuid));
     EXPECT_TRUE(QFile::exists(unloadableFile()));
+}
+
+// Space ticks and unticks the current row from any of its cells.
+TEST_F(CPageDelEOLsTest, SpaceTogglesTheTickOfTheCurrentRowFromAnyCell)
+{
+    click(CPageDelEOLs::IdcScan);
+    for (int column = 0; column < CPageDelEOLs::ColumnCount; ++column) {
+        list()->setCurrentCell(1, column);
+        const Qt::CheckState before = list()->item(1, CPageDelEOLs::ColumnGuid)->checkState();
+        QTest::keyClick(list(), Qt::Key_Space);
+        EXPECT_NE(list()->item(1, CPageDelEOLs::ColumnGuid)->checkState(), before) << column;
+        EXPECT_EQ(list()->item(0, CPageDelEOLs::ColumnGuid)->checkState(), Qt::Unchecked) << column;
+    }
 }
 
 // Only version 1.0 goes: the GUID key stays for its other version, and so does the row.

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QSizeGrip>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -78,7 +79,14 @@ const int kButtons[] = {CResizablePropertySheet::kIdOk, CResizablePropertySheet:
 
 TEST_F(SheetTest, OpensOnTopAtItsPlaceWithItsStandardControls)
 {
-    EXPECT_EQ(m_sheet.pos(), CResizablePropertySheet::kInitialPosition);
+    // At its place, unless that would put part of it off the screen.
+    const QRect room = m_sheet.screen()->availableGeometry();
+    const QRect frame = m_sheet.frameGeometry();
+    EXPECT_TRUE(room.contains(frame)) << room.width() << "x" << room.height();
+    if (room.contains(QRect(CResizablePropertySheet::kInitialPosition, frame.size())))
+        EXPECT_EQ(m_sheet.pos(), CResizablePropertySheet::kInitialPosition);
+    else
+        EXPECT_TRUE(frame.right() == room.right() || frame.bottom() == room.bottom());
     EXPECT_TRUE(m_sheet.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     auto* tabs = findControl<QTabWidget>(&m_sheet, CResizablePropertySheet::kIdTabControl);
     ASSERT_NE(tabs, nullptr);
