@@ -7,6 +7,7 @@
 #include "ui/DialogControl.h"
 #include "ui/DialogService.h"
 #include "ui/DropDownList.h"
+#include "ui/Mnemonics.h"
 #include "ui/PageProgress.h"
 
 #include <QComboBox>
@@ -73,25 +74,29 @@ CPageTraLib::CPageTraLib(const platform::OperationContext& context, app::DialogS
                          QWidget* parent)
     : EoTransferPage(context, QString::fromLatin1(kTitle), parent), m_dialogs(dialogs)
 {
-    addLabel(ActionRow, QString::fromLatin1(kActionLabel));
+    QLabel* actionLabel = addLabel(ActionRow, QString::fromLatin1(kActionLabel));
     m_action = app::createControl<QComboBox>(this, IdcAction, fieldRect(ActionRow, kListWidth));
+    actionLabel->setBuddy(m_action);
     for (const char* action : kActions)
         m_action->addItem(QString::fromLatin1(action));
     m_action->setCurrentIndex(-1);
 
-    addLabel(LibraryRow, QString::fromLatin1(kLibraryLabel));
+    QLabel* libraryLabel = addLabel(LibraryRow, QString::fromLatin1(kLibraryLabel));
     m_library = app::createControl<app::DropDownList>(this, IdcLibrary, fieldRect(LibraryRow, kListWidth));
+    libraryLabel->setBuddy(m_library);
     m_library->setEnabled(false);
 
     m_location = addLabel(PathRow, QString::fromLatin1(kLocationLabel), IdcLocationLabel);
     m_path = app::createControl<QLineEdit>(this, IdcPath, fieldRect(PathRow, kListWidth));
+    m_location->setBuddy(m_path);
     m_path->setEnabled(false);
     m_browse = app::createControl<QPushButton>(
         this, IdcBrowse, besideField(PathRow, kListWidth, kBrowseWidth), QString::fromLatin1(kBrowseCaption));
     m_browse->setEnabled(false);
 
-    addLabel(TargetRow, QString::fromLatin1(kTargetLabel));
+    QLabel* targetLabel = addLabel(TargetRow, QString::fromLatin1(kTargetLabel));
     m_target = app::createControl<QLineEdit>(this, IdcTargetEol, fieldRect(TargetRow, kListWidth));
+    targetLabel->setBuddy(m_target);
     m_target->setEnabled(false);
     auto* note = new QLabel(QString::fromLatin1(kOptionalNote), this);
     note->setGeometry(besideField(TargetRow, kListWidth, kBrowseWidth));
@@ -126,6 +131,8 @@ void CPageTraLib::OnSelectAction(int action)
     m_export->setEnabled(state.exportButton);
     m_import->setEnabled(state.importButton);
     m_location->setText(QString::fromLatin1(state.location));
+    // The new captions get their mnemonics back.
+    app::assignMnemonics(this);
     if (state.clearLibrary) {
         m_library->clearSelection();
         m_path->clear();
@@ -156,7 +163,7 @@ void CPageTraLib::OnPathChanged(const QString& text)
 
 void CPageTraLib::OnBrowse()
 {
-    const QString caption = m_browse->text();
+    const QString caption = app::withoutMnemonic(m_browse->text());
     QString path;
     bool chosen = false;
     if (caption == QLatin1String(kOpenFileCaption)) {

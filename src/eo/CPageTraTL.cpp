@@ -12,6 +12,7 @@
 #include "ui/PageProgress.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -53,13 +54,15 @@ CPageTraTL::CPageTraTL(const platform::OperationContext& context, QWidget* paren
         {m_topLevel, IdcTopLevel, TopLevelRow, kTopLevelLabel},
     };
     for (const auto& entry : lists) {
-        addLabel(entry.row, QString::fromLatin1(entry.label));
+        QLabel* label = addLabel(entry.row, QString::fromLatin1(entry.label));
         entry.list = app::createControl<app::DropDownList>(this, entry.id, fieldRect(entry.row, kListWidth));
+        label->setBuddy(entry.list);
     }
     m_exportAll = app::createControl<QCheckBox>(this, IdcExportAll, fieldRect(ExportAllRow, kCheckWidth),
                                                 QString::fromLatin1(kExportAllCaption));
-    addLabel(PathRow, QString::fromLatin1(kFileNameLabel));
+    QLabel* pathLabel = addLabel(PathRow, QString::fromLatin1(kFileNameLabel));
     m_path = app::createControl<QLineEdit>(this, IdcPath, fieldRect(PathRow, kListWidth));
+    pathLabel->setBuddy(m_path);
     m_export = addButton(IdcExport, ButtonRow, 0, QString::fromLatin1(kExportCaption));
     m_import = addButton(IdcImport, ButtonRow, 1, QString::fromLatin1(kImportCaption));
     anchorControls(RowCount, {m_path}, {});

@@ -39,10 +39,11 @@ EoTransferPage::EoTransferPage(const platform::OperationContext& context, const 
 {
     setWindowTitle(title);
     resize(kPageSize);
-    addLabel(0, QString::fromLatin1(kServerLabel));
+    addLabel(0, QString::fromLatin1(kServerLabel))->setBuddy(serverField());
     serverField()->setGeometry(fieldRect(0, kConnectionFieldWidth));
     const int databaseLabelX = kFieldX + kConnectionFieldWidth + 2 * kMargin;
-    app::PageLayout::createLabel(this, kDatabaseLabel, rowRect(0, databaseLabelX, kLabelWidth));
+    app::PageLayout::createLabel(this, kDatabaseLabel, rowRect(0, databaseLabelX, kLabelWidth))
+        ->setBuddy(databaseField());
     databaseField()->setGeometry(rowRect(0, databaseLabelX + kLabelWidth + kMargin, kConnectionFieldWidth));
 
     FillConnectionFields(context.eo.server, context.eo.database);

@@ -70,6 +70,9 @@ CPageGenEOL::CPageGenEOL(const platform::OperationContext& context, app::DialogS
                                                  QString::fromLatin1(kWriteNames));
     QLabel* targetLabel = app::PageLayout::createLabel(this, kTargetLabel, rowRect(4, kMargin, kLabelWidth));
     m_target = app::createControl<QLineEdit>(this, IdcTarget, rowRect(4, kFieldX, kFieldWidth));
+    serverLabel->setBuddy(serverField());
+    databaseLabel->setBuddy(databaseField());
+    targetLabel->setBuddy(m_target);
     m_saveAt = app::createControl<QPushButton>(this, IdcSaveAt,
                                                rowRect(4, kFieldX + kFieldWidth + kMargin, kButtonWidth),
                                                QString::fromLatin1(kSaveAt));

@@ -40,6 +40,7 @@ CUpdateVBProj::CUpdateVBProj(app::DialogService& dialogs, QWidget* parent)
     QLabel* pathLabel = app::PageLayout::createLabel(this, kPathLabel, rowRect(0, kMargin, kLabelWidth));
     m_path = app::createControl<QLineEdit>(this, IdcProjectPath, rowRect(0, kFieldX, kPathWidth),
                                            QString::fromLatin1(kInitialPath));
+    pathLabel->setBuddy(m_path);
     m_browse = app::createControl<QPushButton>(this, IdcBrowse,
                                                rowRect(0, kFieldX + kPathWidth + kMargin, kButtonWidth),
                                                QString::fromLatin1(kBrowse));

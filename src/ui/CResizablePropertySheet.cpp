@@ -2,6 +2,7 @@
 
 #include "ui/CHelpPage.h"
 #include "ui/DialogControl.h"
+#include "ui/Mnemonics.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -96,6 +97,7 @@ void CResizablePropertySheet::addPage(QWidget* page)
 {
     page->setMinimumSize(templateSize(page));
     m_tabs->addTab(page, page->windowTitle());
+    assignMnemonics(page);
     // Once on screen the sheet keeps its size; the tab control shows the new page in the room it has.
     if (!m_initialised)
         layoutControls();

@@ -11,11 +11,14 @@
 #include "ui/QtDialogService.h"
 #include "ui/QtMessageService.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -112,7 +115,8 @@ TEST_F(MainWindow, EveryControlOfEveryPageIsSeen)
             QApplication::processEvents();
             const QStringList unseen = test::unseenControls(*m_sheet);
             if (wideScreen())
-                EXPECT_EQ(unseen, QStringList()) << tabs()->tabText(page).toStdString() << " grown by " << growth.width();
+                EXPECT_EQ(unseen, QStringList())
+                    << tabs()->tabText(page).toStdString() << " grown by " << growth.width();
             else // a small screen may cut a page, never the window's own controls
                 for (const QString& control : unseen)
                     EXPECT_FALSE(control.startsWith(QStringLiteral("idc_1 ")) ||
@@ -148,6 +152,34 @@ TEST_F(MainWindow, TabGoesThroughThePageThenTheButtons)
     EXPECT_EQ(visited, (QStringList{QStringLiteral("idc_1012"), QStringLiteral("idc_1033"),
                                     QStringLiteral("idc_1"), QStringLiteral("idc_2"), QStringLiteral("idc_9"),
                                     tabs()->tabBar()->objectName(), QStringLiteral("idc_1011")}));
+}
+
+// Every button and labelled field of a page has Alt and a letter of its own on that page.
+TEST_F(MainWindow, EveryPageHasMnemonicsOfItsOwn)
+{
+    for (int page = 0; page < tabs()->count(); ++page) {
+        tabs()->setCurrentIndex(page);
+        QStringList letters;
+        for (const QWidget* control : m_sheet->findChildren<QWidget*>()) {
+            if (!control->isVisible())
+                continue;
+            QString caption;
+            if (const auto* button = qobject_cast<const QAbstractButton*>(control))
+                caption = button->text();
+            else if (const auto* label = qobject_cast<const QLabel*>(control); label && label->buddy())
+                caption = label->text();
+            if (caption.isEmpty() || control == button(CResizablePropertySheet::kIdOk) ||
+                control == button(CResizablePropertySheet::kIdCancel) ||
+                control == button(CResizablePropertySheet::kIdHelp))
+                continue; // Enter, Escape and F1 are theirs
+            const qsizetype marker = caption.indexOf(QLatin1Char('&'));
+            EXPECT_GE(marker, 0) << tabs()->tabText(page).toStdString() << ": " << caption.toStdString();
+            if (marker >= 0)
+                letters << caption.mid(marker + 1, 1).toLower();
+        }
+        EXPECT_EQ(letters.size(), QSet<QString>(letters.begin(), letters.end()).size())
+            << tabs()->tabText(page).toStdString() << ": " << letters.join(QLatin1Char(' ')).toStdString();
+    }
 }
 
 // Enter in a page's field keeps the window open with what was typed.

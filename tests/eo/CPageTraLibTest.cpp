@@ -10,6 +10,7 @@
 #include "ScriptedDialogService.h"
 #include "TestOperationContext.h"
 #include "ui/DropDownList.h"
+#include "ui/Mnemonics.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -108,8 +109,9 @@ TEST_F(CPageTraLibTest, EachActionSwitchesItsControls)
         EXPECT_EQ(ownEnabled(target()), c.target);
         EXPECT_EQ(ownEnabled(exportButton()), c.exportOn);
         EXPECT_EQ(ownEnabled(importButton()), c.importOn);
-        EXPECT_EQ(browse()->text(), QString::fromLatin1(c.browseCaption));
-        EXPECT_EQ(control<QLabel>(CPageTraLib::IdcLocationLabel)->text(), QString::fromLatin1(c.location));
+        EXPECT_EQ(app::withoutMnemonic(browse()->text()), QString::fromLatin1(c.browseCaption));
+        EXPECT_EQ(app::withoutMnemonic(control<QLabel>(CPageTraLib::IdcLocationLabel)->text()),
+                  QString::fromLatin1(c.location));
         EXPECT_EQ(library()->currentIndex() == -1, c.clearsChoice);
         EXPECT_EQ(path()->text().isEmpty(), c.clearsChoice);
     }
