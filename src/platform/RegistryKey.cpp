@@ -1,6 +1,5 @@
 #include "platform/RegistryKey.h"
 
-#include "platform/FileName.h"
 #include "platform/RegistryText.h"
 
 #include "platform/RegistryStore.h"
@@ -343,16 +342,12 @@ const Registry* RegistryKey::registry() const
 
 RegStatus RegistryKey::setString(const QString& name, const QString& text, std::uint32_t type) const
 {
-    // UTF-8, except that a file name which is not UTF-8 keeps its own bytes, so that a registered path
-    // still names its file.
-    return setValue(name, type, encodeFileName(text).append('\0'));
+    return setValue(name, type, regStringToBytes(text));
 }
 
 RegStatus RegistryKey::setDword(const QString& name, std::uint32_t value) const
 {
-    QByteArray bytes(kDwordBytes, Qt::Uninitialized);
-    qToLittleEndian(value, bytes.data());
-    return setValue(name, RegDword, bytes);
+    return setValue(name, RegDword, regDwordToBytes(value));
 }
 
 RegStatus RegistryKey::queryString(const QString& name, QString* text) const

@@ -2,6 +2,8 @@
 
 #include "platform/FileName.h"
 
+#include <QtEndian>
+
 namespace qel::platform {
 
 QString regStringFromBytes(const QByteArray& data)
@@ -9,6 +11,18 @@ QString regStringFromBytes(const QByteArray& data)
     // Decoded as a file name is: a path registered in another 8-bit encoding comes back byte for byte.
     const qsizetype end = data.indexOf('\0');
     return decodeFileName(end < 0 ? data : data.left(end));
+}
+
+QByteArray regStringToBytes(const QString& text)
+{
+    return encodeFileName(text).append('\0');
+}
+
+QByteArray regDwordToBytes(std::uint32_t value)
+{
+    QByteArray bytes(sizeof(value), Qt::Uninitialized);
+    qToLittleEndian(value, bytes.data());
+    return bytes;
 }
 
 QStringList regMultiStringsFromBytes(const QByteArray& data)

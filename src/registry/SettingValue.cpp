@@ -69,19 +69,25 @@ SettingValue::EditorText SettingValue::editorText(const platform::RegistryKey& k
     return {textOf(*stored, kLineBreak), stored->type == platform::RegMultiSz};
 }
 
-RegStatus SettingValue::write(const platform::RegistryKey& key, const QString& name, const QString& text)
+RegStatus SettingValue::encode(const platform::RegistryKey& key, const QString& name, const QString& text,
+                               Encoded& encoded)
 {
     std::uint32_t type = platform::RegNone;
     const RegStatus status = key.queryValue(name, &type, nullptr);
-    if (status == RegStatus::NotFound)
-        return key.setString(name, text);
+    if (status == RegStatus::NotFound) {
+        encoded = {platform::RegSz, platform::regStringToBytes(text)};
+        return RegStatus::Ok;
+    }
     if (status != RegStatus::Ok)
         return status;
-    if (type == platform::RegDword)
-        return key.setDword(name, static_cast<std::uint32_t>(dwordFromText(text)));
-    if (type == platform::RegMultiSz)
-        return key.setValue(name, type, platform::regMultiStringsToBytes(text.split(kLineBreak)));
-    return key.setValue(name, type, text.toUtf8());
+    if (type == platform::RegDword) {
+        encoded = {type, platform::regDwordToBytes(static_cast<std::uint32_t>(dwordFromText(text)))};
+    } else if (type == platform::RegMultiSz) {
+        encoded = {type, platform::regMultiStringsToBytes(text.split(kLineBreak))};
+    } else {
+        encoded = {type, text.toUtf8()};
+    }
+    return RegStatus::Ok;
 }
 
 std::int32_t SettingValue::dwordFromText(const QString& text)

@@ -2,6 +2,7 @@
 
 #include "platform/RegistryKey.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -25,11 +26,19 @@ public:
     static QString displayText(const platform::RegistryKey& key, const QString& name);
     static EditorText editorText(const platform::RegistryKey& key, const QString& name);
 
-    // Stores edited text with the value's current type: a missing value becomes REG_SZ, REG_DWORD
-    // takes the text's number, REG_MULTI_SZ one string per line of the text, any other type the
-    // text's bytes without a terminating zero.
-    static platform::RegStatus write(const platform::RegistryKey& key, const QString& name,
-                                     const QString& text);
+    // Edited text as the registry is to store it.
+    struct Encoded
+    {
+        std::uint32_t type = platform::RegNone;
+        QByteArray data;
+    };
+
+    // The type and bytes for edited text, from the value's current type in `key`: a missing value
+    // becomes REG_SZ, REG_DWORD takes the text's number, REG_MULTI_SZ one string per line of the
+    // text, any other type the text's bytes without a terminating zero. Decided once, in one view,
+    // so that every view stores the same.
+    static platform::RegStatus encode(const platform::RegistryKey& key, const QString& name,
+                                      const QString& text, Encoded& encoded);
 
     // Leading blanks and a sign, then decimal digits up to the first other character; 0 without
     // digits, clamped to the 32-bit range.

@@ -14,11 +14,21 @@ SettingWriter::SettingWriter(platform::Registry registry, bool isWow64)
 
 RegStatus SettingWriter::write(const QString& keyPath, const QString& name, const QString& text) const
 {
-    const RegStatus status = writeInView(RegView::Native, keyPath, name, text);
-    if (status == RegStatus::Ok) {
-        if (const auto view = otherView())
-            writeInView(*view, keyPath, name, text);
-    }
+    platform::RegistryKey key;
+    SettingValue::Encoded encoded;
+    RegStatus status = open(RegView::Native, keyPath, key);
+    if (status == RegStatus::Ok)
+        status = SettingValue::encode(key, name, text, encoded);
+    if (status == RegStatus::Ok)
+        status = key.setValue(name, encoded.type, encoded.data);
+    if (status != RegStatus::Ok)
+        return status;
+    // The other view gets the very type and bytes the native view now holds, whatever it held
+    // before: a value missing there, or stored with another type, would otherwise be converted by
+    // rules of its own.
+    platform::RegistryKey other;
+    if (const auto view = otherView(); view && open(*view, keyPath, other) == RegStatus::Ok)
+        other.setValue(name, encoded.type, encoded.data);
     return status;
 }
 
@@ -32,15 +42,10 @@ std::optional<RegView> SettingWriter::otherView() const
     return std::nullopt;
 }
 
-RegStatus SettingWriter::writeInView(RegView view, const QString& keyPath, const QString& name,
-                                     const QString& text) const
+RegStatus SettingWriter::open(RegView view, const QString& keyPath, platform::RegistryKey& key) const
 {
-    platform::RegistryKey key;
-    const RegStatus status = platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, keyPath,
-                                                         platform::RegAccess::All, view, key);
-    if (status != RegStatus::Ok)
-        return status;
-    return SettingValue::write(key, name, text);
+    return platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, keyPath,
+                                       platform::RegAccess::All, view, key);
 }
 
 } // namespace qel::registry

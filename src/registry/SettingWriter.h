@@ -10,8 +10,8 @@
 namespace qel::registry {
 
 // Writes an edited setting under HKEY_LOCAL_MACHINE so that the 32-bit and the 64-bit registry views
-// stay in step: first in the program's own view, then, once that has succeeded, in the other view
-// where the key exists there.
+// stay in step: first in the program's own view, then, once that has succeeded, the same type and
+// bytes in the other view where the key exists there.
 class SettingWriter
 {
 public:
@@ -25,8 +25,8 @@ private:
     // A 32-bit build on a 64-bit system also writes the 64-bit view, a 64-bit build the 32-bit view.
     std::optional<platform::RegView> otherView() const;
 
-    platform::RegStatus writeInView(platform::RegView view, const QString& keyPath, const QString& name,
-                                    const QString& text) const;
+    platform::RegStatus open(platform::RegView view, const QString& keyPath,
+                             platform::RegistryKey& key) const;
 
     platform::Registry m_registry;
     bool m_isWow64;

@@ -132,7 +132,10 @@ TEST_P(Write, KeepsTheValuesType)
 {
     if (GetParam().before)
         store(*GetParam().before);
-    ASSERT_EQ(SettingValue::write(m_key, QString::fromLatin1(kValueName), GetParam().typed), RegStatus::Ok);
+    SettingValue::Encoded encoded;
+    ASSERT_EQ(SettingValue::encode(m_key, QString::fromLatin1(kValueName), GetParam().typed, encoded),
+              RegStatus::Ok);
+    store({encoded.type, encoded.data});
     EXPECT_EQ(stored(), GetParam().after);
 }
 

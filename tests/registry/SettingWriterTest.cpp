@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace qel::registry {
 namespace {
 
@@ -75,6 +77,104 @@ TEST_F(SettingWriterTest, FailsWithoutTheKeyInItsOwnViewAndTouchesNoOther)
     EXPECT_EQ(url(RegView::View32), QStringLiteral("http://old32"));
     EXPECT_EQ(url(RegView::Native), QString::fromUtf8(platform::regStatusText(RegStatus::NotFound)));
 }
+
+struct Stored
+{
+    std::uint32_t type;
+    QByteArray data;
+    bool operator==(const Stored&) const = default;
+};
+
+void PrintTo(const Stored& stored, std::ostream* os)
+{
+    *os << "type " << stored.type << " data " << stored.data.toHex(' ').toStdString();
+}
+
+// What each view holds before an edit of FTPPort, and what both must hold after it: the native
+// view's value decides the type and the bytes, whatever the other view held.
+struct ViewsCase
+{
+    const char* label;
+    std::optional<Stored> native;
+    std::optional<Stored> other;
+    QString typed;
+    Stored both;
+};
+
+void PrintTo(const ViewsCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class SettingWriterViews : public SettingWriterTest, public ::testing::WithParamInterface<ViewsCase>
+{
+protected:
+    // The key exists in both views; the value where the case has it.
+    void seedValue(RegView view, const std::optional<Stored>& value)
+    {
+        platform::RegistryKey key;
+        ASSERT_EQ(platform::RegistryKey::create(m_registry, platform::RegRoot::LocalMachine, kKeyPath,
+                                                platform::RegAccess::All, view, key),
+                  RegStatus::Ok);
+        if (value) {
+            ASSERT_EQ(key.setValue(kPort, value->type, value->data), RegStatus::Ok);
+        }
+    }
+
+    std::optional<Stored> stored(RegView view) const
+    {
+        platform::RegistryKey key;
+        Stored value{};
+        if (platform::RegistryKey::open(m_registry, platform::RegRoot::LocalMachine, kKeyPath,
+                                        platform::RegAccess::Read, view, key) != RegStatus::Ok ||
+            key.queryValue(kPort, &value.type, &value.data) != RegStatus::Ok)
+            return std::nullopt;
+        return value;
+    }
+
+    const QString kPort = QStringLiteral("FTPPort");
+};
+
+TEST_P(SettingWriterViews, BothViewsEndWithTheSameTypeAndBytes)
+{
+    seedValue(RegView::Native, GetParam().native);
+    seedValue(RegView::View32, GetParam().other);
+
+    ASSERT_EQ(m_writer.write(kKeyPath, kPort, GetParam().typed), RegStatus::Ok);
+
+    EXPECT_EQ(stored(RegView::Native), GetParam().both);
+    EXPECT_EQ(stored(RegView::View32), GetParam().both);
+}
+
+const Stored kDword21{platform::RegDword, QByteArray("\x15\0\0\0", 4)};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SettingWriterViews,
+                         ::testing::Values(ViewsCase{"NumberWhereTheOtherViewLacksTheValue",
+                                                     kDword21,
+                                                     std::nullopt,
+                                                     QStringLiteral("200 rows"),
+                                                     {platform::RegDword, QByteArray("\xC8\0\0\0", 4)}},
+                                           ViewsCase{"NegativeNumberWhereTheOtherViewHoldsText",
+                                                     kDword21,
+                                                     Stored{platform::RegSz, QByteArray("21", 3)},
+                                                     QStringLiteral("  -1"),
+                                                     {platform::RegDword, QByteArray("\xFF\xFF\xFF\xFF", 4)}},
+                                           ViewsCase{"NewStringWhereTheOtherViewHoldsANumber",
+                                                     std::nullopt,
+                                                     kDword21,
+                                                     QStringLiteral("200 rows"),
+                                                     {platform::RegSz, QByteArray("200 rows", 9)}},
+                                           ViewsCase{"ListWithoutEmptyLinesWhereTheOtherViewHoldsText",
+                                                     Stored{platform::RegMultiSz, QByteArray("a\0\0", 3)},
+                                                     Stored{platform::RegSz, QByteArray("a", 2)},
+                                                     QStringLiteral("CORP\n\nLAB"),
+                                                     {platform::RegMultiSz, QByteArray("CORP\0LAB\0\0", 10)}},
+                                           ViewsCase{"TextKeepsItsTypeWhereTheOtherViewLacksTheValue",
+                                                     Stored{platform::RegExpandSz, QByteArray("%A%", 4)},
+                                                     std::nullopt,
+                                                     QStringLiteral("%TEMP%"),
+                                                     {platform::RegExpandSz, "%TEMP%"}}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 } // namespace
 } // namespace qel::registry
