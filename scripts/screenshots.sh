@@ -14,4 +14,10 @@ cmake --build "$build" --target qel_screenshots
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 chmod 700 "$runtime"
-QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR="$runtime" "$build/src/app/qel_screenshots" docs/screenshots
+# A screen of a common desktop's size, so that the window opens at the size it has there.
+cat >"$runtime/screen.json" <<'EOF'
+{ "screens": [ { "name": "Desktop", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1 } ] }
+EOF
+QT_QPA_PLATFORM="offscreen:configfile=$runtime/screen.json" XDG_RUNTIME_DIR="$runtime" \
+    "$build/src/app/qel_screenshots" docs/screenshots

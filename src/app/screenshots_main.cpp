@@ -12,6 +12,7 @@
 #include "platform/Machine.h"
 #include "platform/QtMessageRouting.h"
 #include "platform/RegistryKey.h"
+#include "registry/CUpdateRegistryDlg.h"
 #include "registry/SettingsCatalogue.h"
 #include "registry/SettingsKeys.h"
 #include "typelib/CPageDelEOLs.h"
@@ -252,6 +253,28 @@ int main(int argc, char** argv)
                                       name + QStringLiteral("-list"));
         sheet.resize(initial + kGrowth);
         ok &= save(&sheet, folder, name + QStringLiteral("-grown"));
+    }
+
+    // The value editor, for a text and for a list of strings.
+    struct EditedValue
+    {
+        registry::CUpdateRegistryDlg::DataShape shape;
+        const char* picture;
+        const char* name;
+        const char* data;
+        const char* description;
+    };
+    for (const EditedValue& value :
+         {EditedValue{registry::CUpdateRegistryDlg::DataShape::Text, "CUpdateRegistryDlg", "URL",
+                      "http://secsrv/qel", "Security Server URL"},
+          EditedValue{registry::CUpdateRegistryDlg::DataShape::Lines, "CUpdateRegistryDlg-lines",
+                      "AuthDefaultDomain", "PLANT\nCORP\nLAB", "Key to set the Default Domain"}}) {
+        registry::CUpdateRegistryDlg editor(&sheet, QString::fromLatin1(value.name),
+                                            QString::fromLatin1(value.data),
+                                            QString::fromLatin1(value.description),
+                                            QStringLiteral("HKLM\\SOFTWARE\\Tarnwick\\QEL"), value.shape);
+        editor.show();
+        ok &= save(&editor, folder, QString::fromLatin1(value.picture));
     }
 
     app::CHelpPage help(&sheet);

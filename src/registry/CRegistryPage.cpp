@@ -60,6 +60,24 @@ void CRegistryPage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_resizer.Resize(this);
+    fitColumns();
+}
+
+void CRegistryPage::fitColumns()
+{
+    // Every column shares what the list has beyond their set widths, in their proportions, so that a
+    // wider window shows more of the data and descriptions rather than only of the paths.
+    int setWidths = 0;
+    for (const ColumnFormat& column : kColumns)
+        setWidths += column.width;
+    const int room = std::max(m_list->viewport()->width(), setWidths);
+    int used = 0;
+    for (int column = 0; column + 1 < ColumnCount; ++column) {
+        const int width = kColumns[column].width * room / setWidths;
+        m_list->setColumnWidth(column, width);
+        used += width;
+    }
+    m_list->setColumnWidth(ColumnCount - 1, room - used);
 }
 
 bool CRegistryPage::eventFilter(QObject* watched, QEvent* event)

@@ -43,6 +43,8 @@ protected:
 
 private:
     void createList(NameEditing nameEditing);
+    // Widens the columns with the list, keeping their proportions.
+    void fitColumns();
     // Fills the list; the status of the last key that could not be opened, Ok when every key opened.
     platform::RegStatus fillList();
     void explainEmptyList(platform::RegStatus lastFailure);

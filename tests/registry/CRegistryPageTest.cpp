@@ -510,9 +510,17 @@ TEST_F(RegistryPageTest, GrowingThePageGrowsTheListOnAllSides)
     const auto page = open(PageKind::Server);
     const QRect before = list(*page)->geometry();
 
-    page->resize(page->size() + QSize(100, 100));
+    const int dataWidth = list(*page)->columnWidth(CRegistryPage::ColumnData);
 
-    EXPECT_EQ(list(*page)->geometry(), before.adjusted(0, 0, 100, 100));
+    page->resize(page->size() + QSize(300, 100));
+
+    EXPECT_EQ(list(*page)->geometry(), before.adjusted(0, 0, 300, 100));
+    // The columns share the new room: Data shows more of the data, and together they fill the list.
+    EXPECT_GT(list(*page)->columnWidth(CRegistryPage::ColumnData), dataWidth + 40);
+    int columns = 0;
+    for (int column = 0; column < CRegistryPage::ColumnCount; ++column)
+        columns += list(*page)->columnWidth(column);
+    EXPECT_EQ(columns, list(*page)->viewport()->width());
 }
 
 // A value longer than the row's old 255-byte buffer, and a list of strings: the editor shows all of
