@@ -165,8 +165,9 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
          xoFailed(eoDatabase.ExtendTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
                                             first, *summary.partCount - summary.storedParts))) ||
         xoFailed(eoDatabase.CommitTransaction())) {
-        qCWarning(lcEo) << eoDatabase.lastError();
-        return fail(QString::fromLatin1(kImportCreateFailed));
+        // The fixed text says only which step failed; the component's reason (a missing library or
+        // type, a TopLevel that exists already, a database that cannot be written) follows it.
+        return fail(QString::fromLatin1(kImportCreateFailed) + u'\n' + eoDatabase.lastError());
     }
     return 1;
 }

@@ -188,10 +188,19 @@ std::optional<bool> SqlConnection::tableExists(const QString& table, const QStri
     return found;
 }
 
+QString SqlConnection::errorText(const QSqlError& error)
+{
+    // The driver's own words ("Unable to fetch row") say nothing the database's reason does not;
+    // they stand in only where the database gave none.
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.driverText().trimmed();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
 void SqlConnection::setError(const QSqlError& error)
 {
-    const QString text = error.text().trimmed();
-    setError(text.isEmpty() ? QStringLiteral("unknown database error") : text);
+    setError(errorText(error));
     m_lastErrorCode = error.nativeErrorCode();
 }
 

@@ -124,6 +124,9 @@ public:
     const QString& lastErrorCode() const { return m_lastErrorCode; }
     // Sets lastError to `what` and logs it; for callers that find a fault the database did not.
     void setError(const QString& what);
+    // The database's own reason for an error, for messages; the driver's words only where there is
+    // no such reason.
+    static QString errorText(const QSqlError& error);
 
 private:
     friend class SqlTransaction;

@@ -80,18 +80,15 @@ void SecurityImport::stepProgress()
         m_progress.step();
 }
 
-bool SecurityImport::connect(FileConnection& file)
+bool SecurityImport::connect(FileConnection& file, QString& errorText)
 {
     if (m_runConnection) {
         file.connection = m_runConnection;
         return true;
     }
     file.own.emplace(kImportConnection);
-    QString errorText;
-    if (!m_connector.ConnectSecurityDb(*file.own, errorText)) {
-        m_status.showStatus(errorText);
+    if (!m_connector.ConnectSecurityDb(*file.own, errorText))
         return false;
-    }
     file.connection = &*file.own;
     return true;
 }
@@ -147,10 +144,12 @@ bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
     const char* failedMessage = profilesFile ? texts::kProfileExists : texts::kRoleExists;
 
     FileConnection file;
-    if (!connect(file))
-        return false;
-    XmlDoc document(table);
     QString error;
+    if (!connect(file, error)) {
+        m_status.showStatus(error);
+        return false;
+    }
+    XmlDoc document(table);
     if (!document.Load(path, error)) {
         qCWarning(lcSecurity).noquote() << "Cannot read" << path << ":" << error;
         m_status.showStatus(QString::fromLatin1(pathMessage));
@@ -215,8 +214,9 @@ bool SecurityImport::ImportApplications(const QString& path)
 
     {
         FileConnection file;
-        if (!connect(file)) {
-            m_status.showStatus(QString::fromLatin1(texts::kImportFailed));
+        if (!connect(file, error)) {
+            // The outcome of the file, with what kept it from the database.
+            reportFailure(texts::kImportFailed, error);
             return false;
         }
         platform::SqlConnection& connection = *file.connection;

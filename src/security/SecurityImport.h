@@ -60,8 +60,8 @@ private:
     struct FileConnection;
 
     // The connection for one file: the run's own when the run is all or nothing, else a new one.
-    // false when it cannot be opened (reported).
-    bool connect(FileConnection& file);
+    // false, with the connection message in `errorText`, when it cannot be opened.
+    bool connect(FileConnection& file, QString& errorText);
     // The rows of one table in batches, each in a savepoint of its own. A batch that fails is taken
     // back and written again row by row, each row in its own savepoint, up to the rejected row.
     // false with the rejected row's name and reason.

@@ -33,7 +33,7 @@ bool TableRowWriter::exec(const QString& sql, const QVariantList& values, QStrin
         QSqlQuery query(m_connection.database());
         query.setForwardOnly(true);
         if (!query.prepare(sql)) {
-            error = query.lastError().text();
+            error = platform::SqlConnection::errorText(query.lastError());
             qCWarning(lcSql).noquote() << sql << ":" << error;
             return false;
         }
@@ -43,7 +43,7 @@ bool TableRowWriter::exec(const QString& sql, const QVariantList& values, QStrin
     for (qsizetype i = 0; i < values.size(); ++i)
         query.bindValue(int(i), values[i]);
     if (!query.exec()) {
-        error = query.lastError().text();
+        error = platform::SqlConnection::errorText(query.lastError());
         qCWarning(lcSql).noquote() << sql << ":" << error;
         return false;
     }

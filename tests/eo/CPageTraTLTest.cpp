@@ -212,7 +212,9 @@ TEST_F(CPageTraTLTest, ExportOneThenImportIt)
     EXPECT_TRUE(dump(QStringLiteral("copy")).contains("Line-1"));
 
     button(CPageTraTL::IdcImport)->click();
-    EXPECT_EQ(status(), QStringLiteral("Export failed: CreateTopLevel failed"));
+    EXPECT_EQ(status(),
+              QStringLiteral("Export failed: CreateTopLevel failed\nThe TopLevel \"Line-1\" of type "
+                             "\"Pump\" exists already in library \"Plant-Units\""));
 }
 
 TEST_F(CPageTraTLTest, GrowingThePageWidensTheListsAndKeepsTheButtons)

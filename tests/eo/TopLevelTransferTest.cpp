@@ -205,7 +205,13 @@ TEST_P(TopLevelTransferTest, AFailedImportCreatesNothing)
         {"empty file", QByteArray(), m_copy, QStringLiteral("Import failed: Invalid or truncated file %1")},
         {"missing database", whole, databaseNamed(QStringLiteral("missing")),
          QStringLiteral("Import failed: Cannot Set The DB params")},
-        {"TopLevel exists", whole, plant(), QStringLiteral("Export failed: CreateTopLevel failed")},
+        // The system's fixed text, then the component's reason on a line of its own.
+        {"TopLevel exists", whole, plant(),
+         QStringLiteral("Export failed: CreateTopLevel failed\nThe TopLevel \"Line-1\" of type \"Pump\" "
+                        "exists already in library \"Plant-Units\"")},
+        {"library missing", whole, createDatabase(QStringLiteral("empty")),
+         QStringLiteral("Export failed: CreateTopLevel failed\n"
+                        "There is no library with the GUID {1A2B3C4D-0000-4000-8000-00000000000A}")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +263,10 @@ TEST_P(TopLevelTransferTest, AnImportThatFailsPartWayLeavesNoTopLevel)
         const QByteArray before = dump(database);
         m_messages.clear();
         EXPECT_EQ(m_transfer.ImportTopLevel(database, QString(), file), 0);
-        EXPECT_EQ(m_messages, QStringList{QStringLiteral("Export failed: CreateTopLevel failed")});
+        // The fixed text, then the database's own reason.
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages[0].startsWith(QStringLiteral("Export failed: CreateTopLevel failed\n")));
+        EXPECT_TRUE(m_messages[0].contains(QStringLiteral("refused"))) << m_messages[0].toStdString();
         EXPECT_EQ(lineOne(database), std::nullopt);
         EXPECT_EQ(dump(database), before);
     }

@@ -11,6 +11,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <gtest/gtest.h>
@@ -128,6 +130,21 @@ protected:
             return true;
         });
         return result;
+    }
+
+    // How the database and Qt's driver describe the failure of a statement run on the database
+    // directly.
+    QSqlError failureOf(const QString& sql, const QVariantList& binds)
+    {
+        platform::SqlConnection connection(QStringLiteral("test-fail"));
+        QString error;
+        EXPECT_TRUE(m_connector.ConnectSecurityDb(connection, error));
+        QSqlQuery query(connection.database());
+        EXPECT_TRUE(query.prepare(sql)) << query.lastError().text().toStdString();
+        for (qsizetype i = 0; i < binds.size(); ++i)
+            query.bindValue(int(i), binds[i]);
+        EXPECT_FALSE(query.exec());
+        return query.lastError();
     }
 
     // Rows with every hostile value exported, then imported into a fresh database: the same rows.
@@ -385,7 +402,13 @@ TEST_P(SecurityImportTest, ADuplicateApplicationIsNotStamped)
         importApplications("<KVTAPPL><KVTAPPL.0><ApplID>1</ApplID><ApplName>New</ApplName><SECGROUP/>"
                            "</KVTAPPL.0><KVTAPPL.1><ApplID>2</ApplID><ApplName>Taken</ApplName><SECGROUP/>"
                            "</KVTAPPL.1></KVTAPPL>"));
-    EXPECT_TRUE(lastMessage(m_status).startsWith(kApplicationExists + QStringLiteral("\nKVTAPPL.1: ")));
+    // The rejected row and the database's own reason, without the words Qt's driver adds to it.
+    const QSqlError refusal = failureOf(
+        QStringLiteral("INSERT INTO %1 (\"ApplID\", \"ApplName\") VALUES (?, ?)").arg(table("KVTAPPL")),
+        {2, QStringLiteral("Taken")});
+    ASSERT_FALSE(refusal.databaseText().trimmed().isEmpty());
+    EXPECT_EQ(lastMessage(m_status),
+              kApplicationExists + QStringLiteral("\nKVTAPPL.1: ") + refusal.databaseText().trimmed());
     EXPECT_EQ(rows("KVTAPPL", QStringLiteral("\"ApplID\"")).size(), 2) << "the row before stays";
     EXPECT_TRUE(rows("KVTGlobal", QStringLiteral("1")).isEmpty());
 }
@@ -482,6 +505,12 @@ TEST_P(SecurityImportTest, AnUnreachableDatabaseIsReported)
     m_database->configureUnreachable();
     EXPECT_FALSE(importRoles(kTwoRoles));
     EXPECT_EQ(m_status.messages, QStringList{kConnectFailed});
+
+    // The applications' outcome keeps the connection message on its second line, once.
+    m_status.messages.clear();
+    EXPECT_FALSE(
+        importApplications("<KVTAPPL><KVTAPPL.0><ApplID>1</ApplID><SECGROUP/></KVTAPPL.0></KVTAPPL>"));
+    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Import Failed\n") + kConnectFailed});
 }
 
 TEST_P(SecurityImportOracleTest, ExportThenImportReproducesTheRows)
