@@ -25,9 +25,10 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
 {
     m_context.progress.open(QString::fromLatin1(kProgressTitle));
     QStringList names;
+    QString reason;
     // A database that cannot be read is not an empty one: no script that would import nothing.
-    if (!ListLibraryNames(m_context.machine, server, database, names))
-        return fail(QString::fromLatin1(kCannotList).arg(database));
+    if (!ListLibraryNames(m_context.machine, server, database, names, reason))
+        return fail(QString::fromLatin1(kCannotList).arg(database) + u'\n' + reason);
     // Every library is read over this one connection.
     objectmodel::XoDatabase eoDatabase(m_context.machine);
     if (objectmodel::xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {

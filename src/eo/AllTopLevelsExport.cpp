@@ -28,7 +28,7 @@ int AllTopLevelsExport::ExportAllTopLevels(const QString& database, const QStrin
     // A database that cannot be read is not an empty one: no script that would import nothing.
     if (xoFailed(manager.GetTopLevels(topLevels))) {
         qCWarning(lcEo) << manager.lastError();
-        return fail(QString::fromLatin1(kCannotList).arg(database));
+        return fail(QString::fromLatin1(kCannotList).arg(database) + u'\n' + manager.lastError());
     }
 
     // Unlike the libraries' folder, this one is trimmed (blanks typed around it in the page).

@@ -19,9 +19,10 @@ void fillLibraryNames(const platform::Machine& machine, app::CStatusPage& page, 
     if (!list.beginRefill({server, database}))
         return;
     QStringList names;
-    if (!ListLibraryNames(machine, server, database, names)) {
+    QString reason;
+    if (!ListLibraryNames(machine, server, database, names, reason)) {
         list.forgetInputs();
-        page.showStatus(QString::fromLatin1(kCannotListLibraries).arg(database));
+        page.showStatus(QString::fromLatin1(kCannotListLibraries).arg(database) + u'\n' + reason);
         return;
     }
     QList<app::DropDownList::Item> items;

@@ -8,7 +8,7 @@ namespace qel::eo {
 using objectmodel::xoFailed;
 
 bool ListLibraryNames(const platform::Machine& machine, const QString& server, const QString& database,
-                      QStringList& names)
+                      QStringList& names, QString& reason)
 {
     objectmodel::XoManager manager(machine);
     manager.putServerName(server);
@@ -17,6 +17,7 @@ bool ListLibraryNames(const platform::Machine& machine, const QString& server, c
     if (xoFailed(manager.GetLibraries(libraries))) {
         qCWarning(lcEo) << "Cannot list the libraries of" << database << "on" << server << ":"
                         << manager.lastError();
+        reason = manager.lastError();
         return false;
     }
     QStringList listed;

@@ -1,6 +1,7 @@
 #include "platform/SqlConnection.h"
 
 #include "platform/Logging.h"
+#include "platform/PostgresConnectDefaults.h"
 
 #include <QSqlDriver>
 #include <QSqlError>
@@ -60,7 +61,10 @@ bool SqlConnection::open(const SqlTarget& target)
         db.setUserName(target.user);
     if (!target.password.isEmpty())
         db.setPassword(target.password);
-    db.setConnectOptions(target.options.join(u';'));
+    QStringList options = target.options;
+    if (target.kind == SqlDialect::Kind::PostgreSQL)
+        options << postgresConnectDefaults(target.options);
+    db.setConnectOptions(options.join(u';'));
     if (db.open())
         return true;
     setError(db.lastError());
@@ -75,6 +79,12 @@ bool SqlConnection::isOpen() const
 QSqlDatabase SqlConnection::database() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+bool SqlConnection::limitStatementTime(int ms)
+{
+    const QString sql = dialect().defaultStatementTimeout();
+    return sql.isEmpty() || exec(sql, {QString::number(ms)});
 }
 
 std::optional<QSqlQuery> SqlConnection::run(const QString& sql, const QVariantList& binds)

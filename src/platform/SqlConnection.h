@@ -19,7 +19,8 @@ namespace qel::platform {
 // QSQLITE_OPEN_URI), the PostgreSQL database, or the ODBC connection string. PostgreSQL takes
 // host and port (empty host and port -1: libpq's own defaults, PGHOST and PGPORT); user and
 // password left empty come from libpq's environment and password file. options are the Qt
-// driver's connect options ("QSQLITE_BUSY_TIMEOUT=10000", "QSQLITE_OPEN_READONLY", ...).
+// driver's connect options ("QSQLITE_BUSY_TIMEOUT=10000", "QSQLITE_OPEN_READONLY", ...); a
+// PostgreSQL connection also gets the time-outs of postgresConnectDefaults() that they leave open.
 struct SqlTarget
 {
     SqlDialect::Kind kind = SqlDialect::Kind::SQLite;
@@ -110,6 +111,11 @@ public:
     // The single value of a one-row query: nullopt on failure or when there is no row (then
     // `found` is false, when given).
     std::optional<QVariant> scalar(const QString& sql, const QVariantList& binds = {}, bool* found = nullptr);
+
+    // Ends every later statement of this connection that runs longer than `ms`, where the
+    // database has such a limit and nobody chose one (on PostgreSQL: PGOPTIONS, the role's or the
+    // database's setting, the server's configuration all rank above it). False when it cannot be set.
+    bool limitStatementTime(int ms);
 
     // Whether the table exists (in `schema` when given, else in the default one); nullopt when the
     // database cannot say.

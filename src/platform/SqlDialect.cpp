@@ -165,4 +165,13 @@ QString SqlDialect::databaseExistsQuery() const
                                       : QString();
 }
 
+QString SqlDialect::defaultStatementTimeout() const
+{
+    // A setting nobody made has the source "default"; any other source is someone's choice.
+    return m_kind == Kind::PostgreSQL
+               ? QStringLiteral("SELECT set_config('statement_timeout', ?, false) FROM pg_settings"
+                                " WHERE name = 'statement_timeout' AND source = 'default'")
+               : QString();
+}
+
 } // namespace qel::platform

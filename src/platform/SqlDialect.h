@@ -54,6 +54,10 @@ public:
     // the bound value exists. Empty for the others (a SQLite database is a file).
     QString databaseExistsQuery() const;
 
+    // PostgreSQL: sets the session's statement time-out to the bound value (milliseconds, as text)
+    // unless a setting of the administrator's gives it one already. Empty for the others.
+    QString defaultStatementTimeout() const;
+
 private:
     explicit SqlDialect(Kind kind) : m_kind(kind) {}
 

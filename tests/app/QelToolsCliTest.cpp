@@ -1,6 +1,7 @@
 // The command line end to end: the real qeltools and qeladmin programs on a temporary machine state.
 #include "ProcessRunner.h"
 #include "TempQelHome.h"
+#include "UnansweringServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -461,6 +462,26 @@ TEST_F(QelToolsCli, ABatchExportWithAFailedItemExitsOne)
     QFile script(QDir(m_work).filePath(QStringLiteral("out/ImportEOLibs.bat")));
     ASSERT_TRUE(script.open(QIODevice::ReadOnly));
     EXPECT_EQ(script.readAll(), QString::fromUtf8("QelTools -i -f Wärme.eod -t Wärme.eol\r\npause").toUtf8());
+}
+
+// A PostgreSQL server that takes the connection and never answers: the batch ends after one connect
+// time-out (libpq's PGCONNECT_TIMEOUT, 2 s here, the least it takes) with the cause, exit 1, no script.
+TEST_F(QelToolsCli, AServerThatNeverAnswersEndsTheBatchAfterOneConnectTimeOut)
+{
+    qel::test::UnansweringServer server;
+    ASSERT_TRUE(server.isRunning());
+    ASSERT_EQ(qeladmin({"eo", "use", "--provider", "PostgreSQL", "--database", "Plant"}).exitCode, 0);
+
+    const ProgramRun run = qeltools({"-e", "-l", "-f", "out", "-s", server.address()}, m_work,
+                                    {{QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("2")}});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.startsWith(QStringLiteral("Export failed: Cannot list the libraries of the database Plant\n"
+                                          "Cannot open the EO database %1/Plant: ")
+                               .arg(server.address())))
+        << run.err.toStdString();
+    EXPECT_EQ(server.connectionsTaken(), 1);
+    EXPECT_FALSE(QFile::exists(QDir(m_work).filePath(QStringLiteral("out/ImportEOLibs.bat"))));
 }
 
 // -a on the default SQLite security database: a dated backup beside it, constraints added, exit 0

@@ -120,7 +120,8 @@ TEST(ExportFileName, ReplacesWhatWouldSplitALineOrLeaveTheFolder)
 TEST_P(BatchExportTest, AllLibrariesGoIntoTheFolderWithTheirScripts)
 {
     QStringList names;
-    ASSERT_TRUE(ListLibraryNames(m_machine, QString(), database(), names));
+    QString reason;
+    ASSERT_TRUE(ListLibraryNames(m_machine, QString(), database(), names, reason)) << reason.toStdString();
     ASSERT_EQ(names, (QStringList{QStringLiteral("aux"), QStringLiteral("Plant-Units")}));
 
     ASSERT_EQ(m_allLibraries.ExportAllLibraries(database(), QString(), out()), 1)
@@ -233,11 +234,15 @@ TEST_P(BatchExportTest, ADatabaseThatCannotBeReadIsAFailureWithoutScripts)
     const QString missing = databaseNamed(QStringLiteral("missing"));
     EXPECT_EQ(m_allLibraries.ExportAllLibraries(missing, QString(), out()), 0);
     EXPECT_EQ(m_allTopLevels.ExportAllTopLevels(missing, QString(), out()), 0);
-    EXPECT_EQ(
-        m_messages,
-        (QStringList{
-            QStringLiteral("Export failed: Cannot list the libraries of the database %1").arg(missing),
-            QStringLiteral("Export failed: Cannot list the TopLevels of the database %1").arg(missing)}));
+    // Each message says why on its second line.
+    const QString why = QStringLiteral("\nThe EO database \"%1\" does not exist (").arg(missing);
+    ASSERT_EQ(m_messages.size(), 2);
+    EXPECT_TRUE(m_messages[0].startsWith(
+        QStringLiteral("Export failed: Cannot list the libraries of the database %1").arg(missing) + why))
+        << m_messages[0].toStdString();
+    EXPECT_TRUE(m_messages[1].startsWith(
+        QStringLiteral("Export failed: Cannot list the TopLevels of the database %1").arg(missing) + why))
+        << m_messages[1].toStdString();
     EXPECT_TRUE(QDir(out()).isEmpty());
 }
 

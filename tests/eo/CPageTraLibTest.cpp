@@ -183,7 +183,9 @@ TEST_F(CPageTraLibTest, AnUnreadableDatabaseIsReportedAndAskedAgain)
     chooseAction(CPageTraLib::ExportToFile);
     field(app::CStatusPage::kIdDatabase)->setText(QStringLiteral("later"));
     dropDown(library());
-    EXPECT_EQ(status(), QStringLiteral("Cannot list the libraries of the database later"));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Cannot list the libraries of the database later\n"
+                                                   "The EO database \"later\" does not exist")))
+        << status().toStdString();
     EXPECT_EQ(library()->count(), 0);
 
     createDatabase(QStringLiteral("later"));

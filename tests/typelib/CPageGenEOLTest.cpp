@@ -163,7 +163,9 @@ TEST_F(CPageGenEOLTest, AListThatCannotBeReadSaysSoAndIsAskedAgainNextTime)
     setConnection(QString(), QStringLiteral("missing"));
     dropDown();
     EXPECT_EQ(libraries()->count(), 0);
-    EXPECT_EQ(status(), QStringLiteral("Cannot list the libraries of the database missing"));
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Cannot list the libraries of the database missing\n"
+                                                   "The EO database \"missing\" does not exist")))
+        << status().toStdString();
 
     createDatabase(QStringLiteral("missing"));
     load(R"({"libraries":[{"name":"Late"}]})", QStringLiteral("missing"));

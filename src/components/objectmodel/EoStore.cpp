@@ -5,6 +5,7 @@
 #include "platform/SqliteBlob.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryFile>
@@ -24,6 +25,9 @@ using Kind = platform::SqlDialect::Kind;
 
 constexpr int kSchemaVersion = 1;
 constexpr int kDefaultLockWaitMs = 5000;
+// libpq's shortest connect time-out: a failed connection that took this long met its time-out, or
+// a server too slow to be asked anything more.
+constexpr qint64 kUnansweredConnectMs = 2000;
 // How many types forEachType reads at once.
 constexpr int kTypeBatch = 64;
 // A definition larger than this is written into a SQLite database a piece of this size at a time.
@@ -345,7 +349,10 @@ XoResult EoStore::open(const EoLocation& location, EoLocation::Access access, in
                 XoFailed,
                 QStringLiteral("Cannot open the EO database %1: it is not a file").arg(location.filePath()));
     }
+    QElapsedTimer connecting;
+    connecting.start();
     XoResult result = connect(location, access, waitMs, false);
+    const bool unanswered = connecting.elapsed() >= kUnansweredConnectMs;
     if (xoSucceeded(result))
         result = checkSchema();
     // WAL needs its shared-memory file beside the database; on a read-only mount nobody can make
@@ -358,8 +365,10 @@ XoResult EoStore::open(const EoLocation& location, EoLocation::Access access, in
         if (xoSucceeded(result))
             result = checkSchema();
     }
+    // Whether the database is missing is asked of the server; one that let the connection run
+    // into its time-out would only keep the caller waiting as long again.
     if (result == XoFailed && location.provider() == EoLocation::Provider::PostgreSQL &&
-        !m_connection.isOpen()) {
+        !m_connection.isOpen() && !unanswered) {
         const QString reason = m_lastError;
         EoStore server;
         if (xoSucceeded(server.exists(location, found)) && !found)
@@ -377,6 +386,11 @@ XoResult EoStore::setWait(int waitMs)
                     ? QStringLiteral("PRAGMA busy_timeout = %1").arg(ms)
                     : QStringLiteral("SET lock_timeout = %1").arg(ms),
                 {});
+}
+
+XoResult EoStore::limitStatementTime(int ms)
+{
+    return m_connection.limitStatementTime(ms) ? XoOk : databaseFailed();
 }
 
 XoResult EoStore::connect(const EoLocation& location, EoLocation::Access access, int waitMs, bool immutable)

@@ -60,6 +60,9 @@ public:
     XoResult open(const EoLocation& location, EoLocation::Access access, int waitMs);
     // How long the statements from now on wait for another writer's lock (0: the default).
     XoResult setWait(int waitMs);
+    // Ends any later statement that runs longer than `ms`, unless the administrator chose such a
+    // limit for the database already (PostgreSQL; SQLite reads have only the lock wait).
+    XoResult limitStatementTime(int ms);
 
     // A write transaction: it holds off every other writer from its start to its end, so that
     // what it checks still holds at its commit. XoFailed, with "cannot be written" in lastError()

@@ -19,6 +19,10 @@ namespace qel::objectmodel {
 
 namespace {
 
+// How long one statement of a list may run: many times what reading the lists of a large database
+// takes, so that only a server that cannot answer meets it.
+constexpr int kListStatementMs = 30000;
+
 // The user access rules are kept for: the effective user, by name.
 QString effectiveUserName()
 {
@@ -73,7 +77,7 @@ XoResult XoManager::OpenLibraryFile(const QString& eolPath, std::int32_t useFile
 XoResult XoManager::GetLibraries(XoLibraries& libraries)
 {
     EoStore store;
-    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+    if (const XoResult result = openListStore(store); xoFailed(result))
         return result;
     // The libraries and their types from one state of the database, in two reads.
     std::optional<platform::SqlTransaction> snapshot;
@@ -127,7 +131,7 @@ XoResult XoManager::OpenTopLevel(const QString& name, const XoLibrary& library, 
 XoResult XoManager::GetTopLevels(XoTopLevels& topLevels)
 {
     EoStore store;
-    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+    if (const XoResult result = openListStore(store); xoFailed(result))
         return result;
     std::vector<EoTopLevelRow> rows;
     if (xoFailed(store.topLevels(std::nullopt, rows)))
@@ -223,6 +227,17 @@ XoResult XoManager::openStore(EoStore& store, const QString& server, const QStri
         return fail(resolved);
     if (const XoResult result = store.open(location, EoLocation::Access::ReadOnly, 0); xoFailed(result))
         return fail(result, store.lastError());
+    return XoOk;
+}
+
+XoResult XoManager::openListStore(EoStore& store)
+{
+    if (const XoResult result = openStore(store, m_settings.server, m_settings.database); xoFailed(result))
+        return result;
+    // A list fills a page while the window waits on it: a read the server cannot finish in time
+    // ends with a message instead.
+    if (xoFailed(store.limitStatementTime(kListStatementMs)))
+        return fail(XoFailed, store.lastError());
     return XoOk;
 }
 

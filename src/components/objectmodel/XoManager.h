@@ -63,6 +63,8 @@ public:
 
 private:
     XoResult openStore(EoStore& store, const QString& server, const QString& database);
+    // The manager's database, for reading one of its lists.
+    XoResult openListStore(EoStore& store);
     XoResult loadLibrary(EoStore& store, const EoLibraryRow& row, XoLibrary& library);
     XoResult fail(XoResult result, const QString& message);
     XoResult fail(const XoOutcome& outcome);
