@@ -181,14 +181,29 @@ TEST_F(QelToolsCli, WindowWithoutADisplayExplainsItself)
     EXPECT_TRUE(run.err.contains(QStringLiteral("display")));
 }
 
+// A display name that no X server on this machine answers to: no socket and no lock file for it, so
+// that a developer's own Xvfb cannot take the test's place.
+QString unusedDisplay()
+{
+    for (int number = 77; number < 1000; ++number) {
+        const QString n = QString::number(number);
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X") + n) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return u':' + n;
+    }
+    return {};
+}
+
 // Without a terminal the outcome would go to a message box; a display that is empty, unreachable or
 // headless must fall back to standard error (and the help to standard output), never hang or abort.
 TEST_F(QelToolsCli, UnusableDisplaysFallBackToTheTerminal)
 {
+    const QString unreachable = unusedDisplay();
+    ASSERT_FALSE(unreachable.isEmpty());
     const QList<QMap<QString, QString>> displays{
         {{QStringLiteral("DISPLAY"), QString()}},
-        {{QStringLiteral("DISPLAY"), QStringLiteral(":77")}},
-        {{QStringLiteral("DISPLAY"), QStringLiteral(":77")},
+        {{QStringLiteral("DISPLAY"), unreachable}},
+        {{QStringLiteral("DISPLAY"), unreachable},
          {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen")}}};
     for (const auto& display : displays) {
         SCOPED_TRACE(display.value(QStringLiteral("DISPLAY")).toStdString() + " " +
