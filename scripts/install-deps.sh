@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that the build, the tests and the demo need. Idempotent and quiet
-# when everything is already there.
+# Installs every Debian package that the build, the tests, the demo and the Debian package need.
+# Idempotent and quiet when everything is already there.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
     libpugixml-dev libcurl4-openssl-dev unixodbc unixodbc-dev odbc-postgresql libsqliteodbc
     postgresql xvfb xauth fonts-dejavu-core
+    dpkg-dev scdoc man-db lintian desktop-file-utils appstream
 )
 
 missing=()

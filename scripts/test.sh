@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs the whole suite twice: a normal build, then one under
-# AddressSanitizer and UndefinedBehaviorSanitizer so that memory faults fail the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer so that memory faults fail the run. Between the two
+# it builds the Debian package from the normal build and checks it as an installer would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,4 +15,6 @@ run_suite() {
 }
 
 run_suite build
+bash scripts/package.sh >/dev/null
+bash scripts/check-package.sh
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DQEL_SANITIZE=ON

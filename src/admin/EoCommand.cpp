@@ -75,6 +75,12 @@ int writeOut(const Request& request, const QByteArray& bytes)
     return kExitOk;
 }
 
+// One name a line.
+int writeLines(const Request& request, const QStringList& names)
+{
+    return writeOut(request, names.isEmpty() ? QByteArray() : (names.join(u'\n') + u'\n').toUtf8());
+}
+
 int runCreate(const Request& run)
 {
     return outcome(run.admin.create(run.server, run.database, run.provider));
@@ -119,7 +125,15 @@ int runList(const Request& run)
     QStringList names;
     if (!run.admin.list(run.provider, run.server, names))
         return kExitFailed;
-    return writeOut(run, names.isEmpty() ? QByteArray() : (names.join(u'\n') + u'\n').toUtf8());
+    return writeLines(run, names);
+}
+
+int runLibraries(const Request& run)
+{
+    QStringList names;
+    if (!run.admin.libraries(run.server, run.database, names, run.provider))
+        return kExitFailed;
+    return writeLines(run, names);
 }
 
 constexpr Action kActions[] = {
@@ -142,6 +156,10 @@ constexpr Action kActions[] = {
      "Lists the EO databases of a server, one name a line: without --server and --provider those of the "
      "current EO database's server.",
      ServerOnly, runList},
+    {"libraries",
+     "Lists the libraries of an EO database, one name a line, in name order (what shell completion offers "
+     "after QelTools -l).",
+     0, runLibraries},
 };
 
 void declare(const Action& action, QCommandLineParser& parser)

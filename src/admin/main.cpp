@@ -7,6 +7,7 @@
 #include "platform/QtMessageRouting.h"
 
 #include <QCoreApplication>
+#include <QTextStream>
 
 int main(int argc, char** argv)
 {
@@ -18,6 +19,10 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString command = arguments.value(1);
+    if (command == QLatin1String("--version")) {
+        QTextStream(stdout) << "qeladmin " << QEL_VERSION << '\n';
+        return qel::admin::kExitOk;
+    }
     const qel::platform::Machine machine = qel::platform::Machine::at(qel::platform::qelHome());
     // Everything after the command is the command's own.
     if (command == QLatin1String("eo"))
@@ -35,5 +40,6 @@ int main(int argc, char** argv)
                        "  eo    create, load, list and dump EO databases\n"
                        "  reg   read and write registry values\n"
                        "  sec   create, choose and export the security database\n\n"
-                       "\"qeladmin COMMAND --help\" describes a command.\n"));
+                       "\"qeladmin COMMAND --help\" describes a command; \"qeladmin --version\" "
+                       "tells the version.\n"));
 }

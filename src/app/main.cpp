@@ -2,10 +2,12 @@
 #include "app/QelStartupUi.h"
 #include "platform/FileName.h"
 #include "platform/Machine.h"
+#include "platform/Privileges.h"
 #include "platform/QelHome.h"
 #include "platform/QtMessageRouting.h"
 
 #include <QApplication>
+#include <QByteArrayList>
 #include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -47,14 +50,30 @@ std::unique_ptr<QCoreApplication> startApplication(int& argc, char** argv, bool 
     return application;
 }
 
+// The arguments after the program name. The elevated copy of the installed program is given its
+// QEL_HOME as an argument (pkexec passes no environment): it becomes QEL_HOME again, and the copy's
+// command line is the elevated argument alone.
+QByteArrayList programArguments(int argc, char** argv)
+{
+    QByteArrayList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QByteArray(argv[i]);
+    const QByteArray elevated(qel::app::CXoToolsApp::kElevatedArgument);
+    if (const std::optional<QByteArray> home = qel::platform::elevatedHome(arguments, elevated)) {
+        qputenv("QEL_HOME", *home);
+        return {elevated};
+    }
+    return arguments;
+}
+
 // The text after the program name, as the scan expects it: the arguments joined by blanks. Decoded so
 // that a file name in it reaches the file system as the bytes typed, whatever their encoding.
-QString commandLineText(int argc, char** argv)
+QString commandLineText(const QByteArrayList& arguments)
 {
-    QStringList arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments << qel::platform::decodeFileName(QByteArray(argv[i]));
-    return arguments.join(QLatin1Char(' '));
+    QStringList texts;
+    for (const QByteArray& argument : arguments)
+        texts << qel::platform::decodeFileName(argument);
+    return texts.join(QLatin1Char(' '));
 }
 
 } // namespace
@@ -64,7 +83,7 @@ int main(int argc, char** argv)
     using namespace qel::app;
     qel::platform::routeQtMessagesToDiagnostics();
 
-    const QString commandLine = commandLineText(argc, argv);
+    const QString commandLine = commandLineText(programArguments(argc, argv));
     // One-shot actions never need a window: only the window, the help and message boxes (a display
     // but no terminal) start the GUI application.
     const StartupAction action = DecideStartupAction(ScanCommandLine(commandLine)).action;

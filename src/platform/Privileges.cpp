@@ -1,17 +1,22 @@
 #include "platform/Privileges.h"
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QXmlStreamReader>
 
 #include <grp.h>
+#include <spawn.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+extern char** environ;
 
 namespace qel::platform {
 
@@ -20,11 +25,14 @@ namespace {
 constexpr const char* kAdministratorGroups[] = {"sudo", "wheel", "admin"};
 constexpr char kElevator[] = "pkexec";
 constexpr char kEnvProgram[] = "env";
-// pkexec clears the environment; a window needs these to find the user's display.
+constexpr char kHomeVariable[] = "QEL_HOME";
 // pkexec starts the program with a clean environment: pass on what it needs to reach the display
 // and to find the machine state it was started for.
 constexpr const char* kPassedVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
-                                            "QEL_HOME"};
+                                            kHomeVariable};
+constexpr char kPolicyAnnotation[] = "annotate";
+constexpr char kPolicyKey[] = "key";
+constexpr char kExecPathKey[] = "org.freedesktop.policykit.exec.path";
 constexpr const char* k64BitMachines[] = {"x86_64", "aarch64"};
 constexpr char kOwnExecutable[] = "/proc/self/exe";
 constexpr long kGroupBufferFallback = 16384;
@@ -51,6 +59,49 @@ bool kernelIs64Bit()
             return true;
     }
     return false;
+}
+
+// The program that the policy's action runs through pkexec; empty when the file is missing or not
+// a policy.
+QByteArray policyProgram(const QString& policyFile)
+{
+    QFile file(policyFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QXmlStreamReader policy(&file);
+    while (!policy.atEnd()) {
+        if (policy.readNext() == QXmlStreamReader::StartElement &&
+            policy.name() == QLatin1String(kPolicyAnnotation) &&
+            policy.attributes().value(QLatin1String(kPolicyKey)) == QLatin1String(kExecPathKey))
+            return policy.readElementText().trimmed().toUtf8();
+    }
+    return {};
+}
+
+// The file a path leads to, links resolved; empty when there is none.
+QByteArray canonicalPath(const QByteArray& path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.constData(), nullptr),
+                                                               &std::free);
+    return resolved ? QByteArray(resolved.get()) : QByteArray();
+}
+
+QByteArray ownExecutable()
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink(kOwnExecutable, path, sizeof path);
+    return length > 0 && length < ssize_t(sizeof path) ? QByteArray(path, length) : QByteArray();
+}
+
+// Started with the bytes as they are: a path that is not UTF-8 reaches the new process unchanged.
+bool startDetached(const QByteArrayList& command)
+{
+    std::vector<char*> argv;
+    for (const QByteArray& argument : command)
+        argv.push_back(const_cast<char*>(argument.constData()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, argv.front(), nullptr, nullptr, argv.data(), environ) == 0;
 }
 
 } // namespace
@@ -86,20 +137,40 @@ bool IsAdministrator()
     return IsAdministrator(currentUser());
 }
 
+QByteArrayList elevatedCommand(const QByteArray& self, const QString& policyFile, const QByteArray& argument)
+{
+    const QByteArray installed = policyProgram(policyFile);
+    const QByteArray program = canonicalPath(self);
+    if (!installed.isEmpty() && !program.isEmpty() && canonicalPath(installed) == program) {
+        QByteArrayList command{kElevator, installed, argument};
+        const QByteArray home = qgetenv(kHomeVariable);
+        if (!home.isEmpty())
+            command << kElevatedHomePrefix + home;
+        return command;
+    }
+    QByteArrayList command{kElevator, kEnvProgram};
+    for (const char* variable : kPassedVariables) {
+        if (qEnvironmentVariableIsSet(variable))
+            command << variable + QByteArray("=") + qgetenv(variable);
+    }
+    return command << self << argument;
+}
+
+std::optional<QByteArray> elevatedHome(const QByteArrayList& arguments, const QByteArray& argument)
+{
+    if (arguments.size() != 2 || arguments.front() != argument ||
+        !arguments.back().startsWith(kElevatedHomePrefix))
+        return std::nullopt;
+    const QByteArray home = arguments.back().mid(qsizetype(std::strlen(kElevatedHomePrefix)));
+    return home.isEmpty() ? std::nullopt : std::optional<QByteArray>(home);
+}
+
 bool RelaunchElevated(const QString& argument)
 {
-    const QString self = QFile::symLinkTarget(QString::fromLatin1(kOwnExecutable));
+    const QByteArray self = ownExecutable();
     if (self.isEmpty())
         return false;
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    QStringList arguments{QString::fromLatin1(kEnvProgram)};
-    for (const char* variable : kPassedVariables) {
-        const QString name = QString::fromLatin1(variable);
-        if (environment.contains(name))
-            arguments << name + u'=' + environment.value(name);
-    }
-    arguments << self << argument;
-    return QProcess::startDetached(QString::fromLatin1(kElevator), arguments);
+    return startDetached(elevatedCommand(self, QString::fromLatin1(kPolkitPolicy), argument.toUtf8()));
 }
 
 bool IsWow64()

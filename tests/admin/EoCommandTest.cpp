@@ -164,6 +164,26 @@ TEST_F(EoCommandTest, ListNamesTheDatabasesOfTheServer)
     EXPECT_EQ(folder.exitCode, 1);
 }
 
+TEST_F(EoCommandTest, LibrariesNamesTheLibrariesOfADatabaseInNameOrder)
+{
+    ASSERT_EQ(qeladmin({"load",
+                        m_home.writeFile("more.json", R"({"libraries":[{"name":"beta"},{"name":"Alpha"}]})")})
+                  .exitCode,
+              0);
+    const Outcome current = qeladmin({"libraries"});
+    EXPECT_EQ(current.exitCode, 0) << current.err.toStdString();
+    EXPECT_EQ(current.out, QByteArray("Alpha\nbeta\nPlant-Units\n"));
+    EXPECT_TRUE(current.err.isEmpty());
+
+    ASSERT_EQ(qeladmin({"create", "--database", "empty"}).exitCode, 0);
+    const Outcome empty = qeladmin({"libraries", "--database", "empty"});
+    EXPECT_EQ(empty.exitCode, 0);
+    EXPECT_TRUE(empty.out.isEmpty());
+    const Outcome missing = qeladmin({"libraries", "--database", "absent"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.out.isEmpty());
+}
+
 TEST_F(EoCommandTest, ANewDatabaseFileGetsTheModeTheUmaskAllows)
 {
     const mode_t previous = ::umask(022);

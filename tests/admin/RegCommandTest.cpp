@@ -184,6 +184,14 @@ TEST_F(RegCommandTest, HelpIsAskedForAndExitsZero)
     }
 }
 
+TEST_F(RegCommandTest, VersionIsTheProjectsAndExitsZero)
+{
+    const Outcome outcome = qeladmin({QStringLiteral("--version")});
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.out, "qeladmin " QEL_VERSION "\n");
+    EXPECT_TRUE(outcome.err.empty()) << outcome.err;
+}
+
 TEST_F(RegCommandTest, MissingKeyOrValueExitsOne)
 {
     ASSERT_EQ(reg({"set", kKey, "URL", "--type", "REG_SZ", "--data", "x"}).exitCode, 0);

@@ -125,4 +125,123 @@ TEST_F(RelaunchElevatedTest, FailsWithoutPkexec)
     EXPECT_FALSE(RelaunchElevated(QStringLiteral("elevated")));
 }
 
+// An installed program and the polkit action file that may name it.
+class ElevatedCommandTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_environment.set("DISPLAY", QByteArray(":7"));
+        m_environment.set("XAUTHORITY", std::nullopt);
+        m_environment.set("WAYLAND_DISPLAY", std::nullopt);
+        m_environment.set("XDG_RUNTIME_DIR", std::nullopt);
+        m_environment.set("QEL_HOME", QByteArray("/srv/qel"));
+        QFile program(m_program);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    }
+
+    void writePolicy(const QByteArray& text)
+    {
+        QFile policy(m_policy);
+        ASSERT_TRUE(policy.open(QIODevice::WriteOnly));
+        policy.write(text);
+    }
+
+    static QByteArray policyNaming(const QString& program)
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+               "<!DOCTYPE policyconfig PUBLIC \"-//freedesktop//DTD PolicyKit Policy Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/PolicyKit/1/policyconfig.dtd\">\n"
+               "<policyconfig><action id=\"com.tarnwick.qeltools.pkexec\">\n"
+               "<annotate key=\"org.freedesktop.policykit.exec.allow_gui\">true</annotate>\n"
+               "<annotate key=\"org.freedesktop.policykit.exec.path\">" +
+               program.toUtf8() + "</annotate>\n</action></policyconfig>\n";
+    }
+
+    QByteArrayList command() const
+    {
+        return elevatedCommand(m_program.toUtf8(), m_policy, QByteArrayLiteral("elevated"));
+    }
+
+    QByteArrayList throughEnv() const
+    {
+        return {"pkexec", "env", "DISPLAY=:7", "QEL_HOME=/srv/qel", m_program.toUtf8(), "elevated"};
+    }
+
+    QTemporaryDir m_dir;
+    QString m_program = m_dir.filePath(QStringLiteral("qeltools"));
+    QString m_policy = m_dir.filePath(QStringLiteral("qeltools.policy"));
+    qel::test::ScopedEnvironment m_environment;
+};
+
+TEST_F(ElevatedCommandTest, TheProgramThePolicyNamesRunsItselfWithQelHomeAsAnArgument)
+{
+    writePolicy(policyNaming(m_program));
+    EXPECT_EQ(command(), (QByteArrayList{"pkexec", m_program.toUtf8(), "elevated", "--qel-home=/srv/qel"}));
+
+    // A home that is not UTF-8 keeps its bytes; without one, the default is the copy's too.
+    m_environment.set("QEL_HOME", QByteArray("/srv/\xff"));
+    EXPECT_EQ(command().last(), QByteArray("--qel-home=/srv/\xff"));
+    m_environment.set("QEL_HOME", std::nullopt);
+    EXPECT_EQ(command(), (QByteArrayList{"pkexec", m_program.toUtf8(), "elevated"}));
+}
+
+TEST_F(ElevatedCommandTest, APolicyNamingALinkToTheProgramGivesPkexecThePathItNames)
+{
+    const QString link = m_dir.filePath(QStringLiteral("QelTools"));
+    ASSERT_TRUE(QFile::link(m_program, link));
+    writePolicy(policyNaming(link));
+    EXPECT_EQ(command(), (QByteArrayList{"pkexec", link.toUtf8(), "elevated", "--qel-home=/srv/qel"}));
+}
+
+TEST_F(ElevatedCommandTest, AProgramNoPolicyNamesIsStartedThroughEnvAsBefore)
+{
+    EXPECT_EQ(command(), throughEnv()) << "no policy file";
+    writePolicy(policyNaming(m_dir.filePath(QStringLiteral("other"))));
+    EXPECT_EQ(command(), throughEnv()) << "a policy for another program";
+    writePolicy("<policyconfig><annotate key=\"org.freedesktop.policykit.exec.path\">");
+    EXPECT_EQ(command(), throughEnv()) << "a policy cut short";
+    writePolicy(policyNaming(QString()));
+    EXPECT_EQ(command(), throughEnv()) << "an empty path";
+
+    // A program and a policy path that both lead nowhere are not the same program.
+    const QString missing = m_dir.filePath(QStringLiteral("missing"));
+    writePolicy(policyNaming(m_dir.filePath(QStringLiteral("gone"))));
+    EXPECT_EQ(elevatedCommand(missing.toUtf8(), m_policy, "elevated").at(1), QByteArray("env"));
+}
+
+struct ElevatedHomeCase
+{
+    const char* name;
+    QByteArrayList arguments;
+    std::optional<QByteArray> home;
+};
+
+void PrintTo(const ElevatedHomeCase& sample, std::ostream* out)
+{
+    *out << sample.name;
+}
+
+class ElevatedHomeTable : public testing::TestWithParam<ElevatedHomeCase>
+{
+};
+
+TEST_P(ElevatedHomeTable, OnlyTheElevatedArgumentFollowedByTheHomeGivesAHome)
+{
+    EXPECT_EQ(elevatedHome(GetParam().arguments, "elevated"), GetParam().home);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Privileges, ElevatedHomeTable,
+    testing::Values(
+        ElevatedHomeCase{"Home", {"elevated", "--qel-home=/srv/my-qel"}, QByteArray("/srv/my-qel")},
+        ElevatedHomeCase{"NotUtf8", {"elevated", "--qel-home=/srv/\xff"}, QByteArray("/srv/\xff")},
+        ElevatedHomeCase{"ElevatedAlone", {"elevated"}, std::nullopt},
+        ElevatedHomeCase{"EmptyHome", {"elevated", "--qel-home="}, std::nullopt},
+        ElevatedHomeCase{"NotElevated", {"-e", "--qel-home=/srv"}, std::nullopt},
+        ElevatedHomeCase{"MoreAfterIt", {"elevated", "--qel-home=/srv", "-E"}, std::nullopt},
+        ElevatedHomeCase{"NoPrefix", {"elevated", "/srv"}, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

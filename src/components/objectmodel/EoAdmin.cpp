@@ -173,6 +173,20 @@ bool EoAdmin::list(const QString& provider, const QString& server, QStringList& 
     return true;
 }
 
+bool EoAdmin::libraries(const QString& server, const QString& database, QStringList& names,
+                        const QString& provider)
+{
+    EoStore store;
+    if (!openStore(store, server, database, provider, EoLocation::Access::ReadOnly))
+        return false;
+    std::vector<EoLibraryRow> rows;
+    if (xoFailed(store.libraries(rows)))
+        return fail(store.lastError());
+    for (const EoLibraryRow& row : rows)
+        names << row.name;
+    return true;
+}
+
 bool EoAdmin::openStore(EoStore& store, const QString& server, const QString& database,
                         const QString& provider, EoLocation::Access access)
 {

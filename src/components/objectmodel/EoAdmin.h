@@ -38,6 +38,9 @@ public:
               int mode, const QString& provider = QString());
     // The EO databases of the server (an empty server with an empty provider: the current ones).
     bool list(const QString& provider, const QString& server, QStringList& names);
+    // The names of the database's libraries, in name order (without regard to case).
+    bool libraries(const QString& server, const QString& database, QStringList& names,
+                   const QString& provider = QString());
 
 private:
     bool openStore(EoStore& store, const QString& server, const QString& database, const QString& provider,
