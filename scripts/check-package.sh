@@ -60,6 +60,8 @@ grep -q '<annotate key="org.freedesktop.policykit.exec.path">/usr/bin/qeltools</
     fail "the polkit action does not name /usr/bin/qeltools"
 grep -q '<annotate key="org.freedesktop.policykit.exec.allow_gui">true</annotate>' "$policy" ||
     fail "the polkit action does not let pkexec keep the display"
+grep -aqF /usr/share/polkit-1/actions/com.tarnwick.qeltools.policy "$root/usr/bin/qeltools" ||
+    fail "qeltools does not look for the polkit action where the package puts it"
 bash -n "$root/usr/share/bash-completion/completions/qeltools" || fail "the shell completion is not valid bash"
 verdict=0
 report=$(lintian --fail-on error "$deb" 2>&1) || verdict=$?
