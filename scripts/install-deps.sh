@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ ninja-build libgtest-dev libgmock-dev python3 sqlite3 libsqlite3-dev
     qt6-base-dev libqt6sql6-sqlite libqt6sql6-psql libqt6sql6-odbc
-    libpugixml-dev libcurl4-openssl-dev unixodbc unixodbc-dev odbc-postgresql libsqliteodbc
+    libcurl4-openssl-dev unixodbc unixodbc-dev odbc-postgresql libsqliteodbc
     postgresql xvfb xauth fonts-dejavu-core
     dpkg-dev scdoc man-db lintian desktop-file-utils appstream
 )

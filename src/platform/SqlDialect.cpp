@@ -64,6 +64,13 @@ QString SqlDialect::beginRead() const
     return m_kind == Kind::SQLite ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN TRANSACTION");
 }
 
+QString SqlDialect::rowNumber() const
+{
+    // SQL Server wants an order in every window; ordering by a constant keeps the read's own.
+    return m_kind == Kind::Odbc ? QStringLiteral("ROW_NUMBER() OVER (ORDER BY (SELECT NULL))")
+                                : QStringLiteral("ROW_NUMBER() OVER ()");
+}
+
 QString SqlDialect::commit() const
 {
     return QStringLiteral("COMMIT");

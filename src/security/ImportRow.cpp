@@ -1,23 +1,20 @@
 #include "security/ImportRow.h"
 
 #include "security/SecurityTexts.h"
-#include "security/XmlNode.h"
+#include "security/TransferFileReader.h"
 
 namespace qel::security {
 
-ImportRow ImportRow::read(RowWriter writer, const XmlNode& row, bool profilesFile)
+ImportRow ImportRow::read(RowWriter writer, const TransferRow& row, bool profilesFile)
 {
     ImportRow result;
-    result.name = row.Name();
-    XmlNode node = row;
-    QString name;
-    QString value;
-    while (node.NextLeaf(name, value)) {
-        if (isSkippedField(writer, name, value))
+    result.name = row.name;
+    for (const TransferField& field : row.fields) {
+        if (isSkippedField(writer, field.name, field.value))
             continue;
-        if (replacesGroup(writer, name, profilesFile))
-            result.groupDeletions.append({name, value});
-        result.fields.append({name, value});
+        if (replacesGroup(writer, field.name, profilesFile))
+            result.groupDeletions.append({field.name, field.value});
+        result.fields.append({field.name, field.value});
     }
     // A statement needs a column to name; the other writers add a row of defaults.
     if (result.fields.isEmpty() && writer == RowWriter::Statement)

@@ -7,7 +7,7 @@
 
 namespace qel::security {
 
-class XmlNode;
+struct TransferRow;
 
 // One column of a row read from a transfer file: its element name and its text.
 struct ImportField
@@ -20,7 +20,7 @@ struct ImportField
 struct ImportRow
 {
     // Reads the row's fields under the rules of `writer`.
-    static ImportRow read(RowWriter writer, const XmlNode& row, bool profilesFile);
+    static ImportRow read(RowWriter writer, const TransferRow& row, bool profilesFile);
 
     QString name; // the row element's name, which reports name the row by
     QList<ImportField> fields;

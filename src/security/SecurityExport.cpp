@@ -1,10 +1,14 @@
 #include "security/SecurityExport.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Logging.h"
 #include "platform/SqlConnection.h"
-#include "security/ApplicationNesting.h"
+#include "platform/SqlRowStream.h"
+#include "platform/SqlTransaction.h"
+#include "security/ApplicationsFileExport.h"
 #include "security/SecurityTexts.h"
-#include "security/TableDocumentWriter.h"
+#include "security/TableElementWriter.h"
+#include "security/TransferFileWriter.h"
 
 #include <QSqlRecord>
 
@@ -16,6 +20,7 @@ namespace {
 constexpr qint64 kRowsPerStep = 1000;
 
 const QString kSecurityConnection = QStringLiteral("security");
+const QString kRowsCursor = QStringLiteral("qel_rows");
 
 } // namespace
 
@@ -24,104 +29,118 @@ void SecurityExport::reportFailure()
     m_status.showStatus(QString::fromLatin1(texts::kExportFailed) + u'\n' + m_detail);
 }
 
-SecurityExport::Outcome SecurityExport::readTable(const QString& table, XmlNode root)
+bool SecurityExport::connect(platform::SqlConnection& connection)
 {
-    platform::SqlConnection connection(kSecurityConnection);
     QString errorText;
     if (!m_connector.ConnectSecurityDb(connection, errorText)) {
         m_status.showStatus(errorText);
-        return Outcome::ConnectFailed;
+        return false;
     }
     // Numbers as the database writes them, not rounded through a double.
     connection.database().setNumericalPrecisionPolicy(QSql::HighPrecision);
-    // The table name is one of the transfer's own, never the user's.
-    std::optional<QSqlQuery> query =
-        connection.run(QStringLiteral("SELECT * FROM %1").arg(m_connector.qualifiedTable(table)));
-    if (!query) {
-        m_detail = QString::fromLatin1(texts::kTableUnreadable).arg(table, connection.lastError());
-        return Outcome::ReadFailed;
-    }
+    return true;
+}
 
-    TableDocumentWriter writer(root, table);
-    const QSqlRecord record = query->record();
-    QStringList columns;
-    for (int i = 0; i < record.count(); ++i)
-        columns << record.fieldName(i);
-    if (!writer.setColumns(columns, m_detail))
-        return Outcome::ValueRefused;
-
-    bool refused = false;
-    QList<QVariant> values(columns.size());
-    const bool read = connection.forEachRow(*query, [&](const QSqlQuery& row) {
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            values[i] = row.value(int(i));
-        if (!writer.appendRow(values, m_detail)) {
-            refused = true;
-            return false;
-        }
-        if (writer.rowCount() % kRowsPerStep == 0)
-            m_progress.step();
-        return true;
-    });
-    if (refused)
-        return Outcome::ValueRefused;
-    if (!read) {
-        m_detail = QString::fromLatin1(texts::kTableUnreadable).arg(table, connection.lastError());
-        return Outcome::ReadFailed;
-    }
-    return Outcome::Exported;
+bool SecurityExport::saveFailed(platform::AtomicFile& file, const QString& path, const QString& error,
+                                const QString& pathMessage)
+{
+    qCWarning(lcSecurity).noquote() << "Cannot write" << path << ":"
+                                    << (error.isEmpty() ? file.errorString() : error);
+    m_status.showStatus(pathMessage);
+    return false;
 }
 
 SecurityExport::Outcome SecurityExport::ExportTable(const QString& table, const QString& path,
                                                     const QString& pathMessage)
 {
-    XmlDoc document(table);
-    const Outcome outcome = readTable(table, document.Root());
-    if (outcome == Outcome::ValueRefused)
+    platform::SqlConnection connection(kSecurityConnection);
+    if (!connect(connection))
+        return Outcome::ConnectFailed;
+    const auto unreadable = [&] {
+        m_detail = QString::fromLatin1(texts::kTableUnreadable).arg(table, connection.lastError());
+        return Outcome::ReadFailed;
+    };
+    platform::SqlTransaction snapshot(connection, platform::SqlTransaction::Kind::Read);
+    if (!snapshot.started())
+        return unreadable();
+    platform::SqlRowStream rows(connection, kRowsCursor);
+    // The table name is one of the transfer's own, never the user's.
+    if (!rows.open(QStringLiteral("SELECT * FROM %1").arg(m_connector.qualifiedTable(table))))
+        return unreadable();
+
+    platform::AtomicFile file(path);
+    if (!file.open()) {
+        saveFailed(file, path, QString(), pathMessage);
+        return Outcome::SaveFailed;
+    }
+    TransferFileWriter xml(*file.device());
+    TableElementWriter writer(xml, table);
+    const QSqlRecord record = rows.record();
+    QStringList columns;
+    for (int i = 0; i < record.count(); ++i)
+        columns << record.fieldName(i);
+    if (!writer.setColumns(columns, m_detail)) {
         reportFailure();
-    if (outcome != Outcome::Exported)
-        return outcome;
+        return Outcome::ValueRefused;
+    }
+    xml.startElement(table);
+    QList<QVariant> values(columns.size());
+    qint64 position = 0;
+    for (platform::SqlConnection::Fetch fetch; (fetch = rows.next()) != platform::SqlConnection::Fetch::End;
+         ++position) {
+        if (fetch == platform::SqlConnection::Fetch::Error)
+            return unreadable();
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            values[i] = rows.value(int(i));
+        if (!writer.take(position, values, m_detail)) {
+            reportFailure();
+            return Outcome::ValueRefused;
+        }
+        writer.startRow();
+        writer.endRow();
+        if ((position + 1) % kRowsPerStep == 0)
+            m_progress.step();
+    }
+    xml.endElement();
     QString error;
-    if (!document.Save(path, error)) {
-        qCWarning(lcSecurity).noquote() << "Cannot write" << path << ":" << error;
-        m_status.showStatus(pathMessage);
+    if (!xml.finish(error) || !file.commit()) {
+        saveFailed(file, path, error, pathMessage);
         return Outcome::SaveFailed;
     }
     return Outcome::Exported;
 }
 
-SecurityExport::Outcome SecurityExport::ExportIntoDoc(XmlDoc& document)
-{
-    return readTable(document.name(), document.Root());
-}
-
 bool SecurityExport::ExportApplications(const QString& path)
 {
-    XmlDoc objects(QString::fromLatin1(kObjectsTable));
-    XmlDoc groups(QString::fromLatin1(kGroupsTable));
-    XmlDoc applications(QString::fromLatin1(kApplicationsTable));
-    bool allRead = true;
-    for (XmlDoc* document : {&objects, &groups, &applications}) {
-        const Outcome outcome = ExportIntoDoc(*document);
-        if (outcome == Outcome::ReadFailed || outcome == Outcome::ValueRefused) {
-            reportFailure();
-            return false;
-        }
-        allRead = allRead && outcome == Outcome::Exported;
-    }
-    // A file without one of its tables would replace a whole one: the connection message stays.
-    if (!allRead)
+    // One connection and one read transaction for the three tables: one state of the database, as a
+    // dump takes it, even while others write.
+    platform::SqlConnection connection(kSecurityConnection);
+    if (!connect(connection))
         return false;
-    if (!nestApplications(applications, groups, objects, m_detail)) {
+    platform::SqlTransaction snapshot(connection, platform::SqlTransaction::Kind::Read);
+    if (!snapshot.started()) {
+        m_detail = QString::fromLatin1(texts::kTableUnreadable)
+                       .arg(QString::fromLatin1(kApplicationsTable), connection.lastError());
+        reportFailure();
+        return false;
+    }
+    ApplicationsFileExport applications(connection, m_connector, m_progress);
+    if (!applications.open(m_detail)) {
+        reportFailure();
+        return false;
+    }
+    const QString pathMessage = QString::fromLatin1(texts::kExportApplicationsPath);
+    platform::AtomicFile file(path);
+    if (!file.open())
+        return saveFailed(file, path, QString(), pathMessage);
+    TransferFileWriter xml(*file.device());
+    if (!applications.write(xml, m_detail)) {
         reportFailure();
         return false;
     }
     QString error;
-    if (!applications.Save(path, error)) {
-        qCWarning(lcSecurity).noquote() << "Cannot write" << path << ":" << error;
-        m_status.showStatus(QString::fromLatin1(texts::kExportApplicationsPath));
-        return false;
-    }
+    if (!xml.finish(error) || !file.commit())
+        return saveFailed(file, path, error, pathMessage);
     m_status.showStatus(QString::fromLatin1(texts::kExported));
     return true;
 }

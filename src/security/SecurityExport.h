@@ -4,9 +4,13 @@
 #include "platform/StatusSink.h"
 #include "security/SecurityConnector.h"
 #include "security/TransferFiles.h"
-#include "security/XmlDoc.h"
 
 #include <QString>
+
+namespace qel::platform {
+class AtomicFile;
+class SqlConnection;
+} // namespace qel::platform
 
 namespace qel::security {
 
@@ -22,7 +26,9 @@ struct ExportRequest
 };
 
 // The export of the security tables into transfer files: roles, then profiles, then applications
-// with their groups and objects, each table over a connection of its own. Every outcome goes to
+// with their groups and objects. Each file is written as its rows are read, from one read
+// transaction (for the applications file, of its three tables together), so that memory stays the
+// same whatever the tables' size and a file shows one state of the database. Every outcome goes to
 // the status sink, each replacing the one before. Files are written whole or not at all: a table
 // that cannot be read, or a value the file could not carry, leaves the old file as it was.
 class SecurityExport
@@ -47,8 +53,6 @@ public:
 
     // One table into one file; `pathMessage` is what a failed save shows.
     Outcome ExportTable(const QString& table, const QString& path, const QString& pathMessage);
-    // One table into `document`, the table being the name of its document element.
-    Outcome ExportIntoDoc(XmlDoc& document);
     // The applications file: objects and groups nested into the applications.
     bool ExportApplications(const QString& path);
 
@@ -56,7 +60,11 @@ public:
     const QString& detail() const { return m_detail; }
 
 private:
-    Outcome readTable(const QString& table, XmlNode root);
+    // Opens `connection` on the security database; false, reported, when it cannot.
+    bool connect(platform::SqlConnection& connection);
+    // Reports a file that cannot be written, its reason logged; false.
+    bool saveFailed(platform::AtomicFile& file, const QString& path, const QString& error,
+                    const QString& pathMessage);
     void reportFailure();
 
     SecurityConnector& m_connector;

@@ -6,7 +6,9 @@
 #include "security/ModificationStamp.h"
 #include "security/SecurityTexts.h"
 #include "security/TableRowWriter.h"
-#include "security/XmlDoc.h"
+#include "security/TransferFileReader.h"
+
+#include <QFile>
 
 #include <optional>
 
@@ -31,33 +33,6 @@ std::optional<QString> securityTable(const QString& name)
             return QString::fromLatin1(table);
     }
     return std::nullopt;
-}
-
-// The row elements of every `container` child of `parents`; false (naming the row) when a parent
-// lacks its container, which the export always writes.
-bool collectNested(const QList<XmlNode>& parents, const QString& container, QList<XmlNode>& rows,
-                   QString& error)
-{
-    for (const XmlNode& parent : parents) {
-        XmlNode children = parent.FindChild(container);
-        if (children.isNull()) {
-            error = QString::fromLatin1(texts::kMissingContainer).arg(parent.Name(), container);
-            return false;
-        }
-        XmlNode row;
-        while (children.NextChild(true, row))
-            rows << row;
-    }
-    return true;
-}
-
-QList<XmlNode> rowsOf(XmlNode root)
-{
-    QList<XmlNode> rows;
-    XmlNode row;
-    while (root.NextChild(true, row))
-        rows << row;
-    return rows;
 }
 
 } // namespace
@@ -112,29 +87,81 @@ bool SecurityImport::writeInSavepoint(platform::SqlConnection& connection, Table
     return true;
 }
 
-bool SecurityImport::importRows(platform::SqlConnection& connection, TableRowWriter& table, RowWriter writer,
-                                const QList<XmlNode>& rows, bool profilesFile, QString& error)
+bool SecurityImport::writeBatch(platform::SqlConnection& connection, TableRowWriter& table,
+                                const QList<ImportRow>& batch, QString& error)
 {
-    for (qsizetype first = 0; first < rows.size(); first += kRowsPerBatch) {
-        QList<ImportRow> batch;
-        for (const XmlNode& row : rows.mid(first, kRowsPerBatch))
-            batch << ImportRow::read(writer, row, profilesFile);
-        if (batch.size() > 1 && writeInSavepoint(connection, table, batch, error)) {
-            for (qsizetype i = 0; i < batch.size(); ++i)
-                stepProgress();
-            continue;
-        }
-        // The refused batch is taken back whole; row by row, the rows before the rejected one stay
-        // and its own reason is reported.
-        for (const ImportRow& row : batch) {
-            if (!writeInSavepoint(connection, table, {row}, error)) {
-                error = row.name + QStringLiteral(": ") + error;
-                return false;
-            }
+    if (batch.size() > 1 && writeInSavepoint(connection, table, batch, error)) {
+        for (qsizetype i = 0; i < batch.size(); ++i)
             stepProgress();
+        return true;
+    }
+    // The refused batch is taken back whole; row by row, the rows before the rejected one stay and
+    // its own reason is reported.
+    for (const ImportRow& row : batch) {
+        if (!writeInSavepoint(connection, table, {row}, error)) {
+            error = row.name + QStringLiteral(": ") + error;
+            return false;
         }
+        stepProgress();
     }
     return true;
+}
+
+TransferFileReader::Outcome SecurityImport::importRows(TransferFileReader& reader, const QString& path,
+                                                       int level, platform::SqlConnection& connection,
+                                                       RowWriter writer, bool profilesFile,
+                                                       const TargetTable& target, bool& rejected,
+                                                       QString& error)
+{
+    rejected = false;
+    std::optional<TableRowWriter> table;
+    QList<ImportRow> batch;
+    const auto flush = [&] {
+        const bool written = batch.isEmpty() || writeBatch(connection, *table, batch, error);
+        batch.clear();
+        rejected = !written;
+        return written;
+    };
+    TransferFileReader::Handlers handlers;
+    handlers.table = [&](const QString& name) {
+        const std::optional<QString> sqlName = target(name, error);
+        rejected = !sqlName;
+        if (sqlName)
+            table.emplace(connection, *sqlName);
+        return bool(sqlName);
+    };
+    handlers.row = [&](const TransferRow& row) {
+        if (row.level != level)
+            return true;
+        batch << ImportRow::read(writer, row, profilesFile);
+        return batch.size() < kRowsPerBatch || flush();
+    };
+    TransferFileReader::Outcome outcome = reader.read(path, handlers);
+    if (outcome == TransferFileReader::Outcome::Read && !flush())
+        outcome = TransferFileReader::Outcome::Stopped;
+    return outcome;
+}
+
+bool SecurityImport::reportUnread(const TransferFileReader& reader, TransferFileReader::Outcome outcome,
+                                  const QString& path, const char* pathMessage)
+{
+    qCWarning(lcSecurity).noquote() << "Cannot read" << path << ":" << reader.error();
+    switch (outcome) {
+    case TransferFileReader::Outcome::Unreadable:
+        m_status.showStatus(QString::fromLatin1(pathMessage));
+        return true;
+    case TransferFileReader::Outcome::NotTransferFile:
+        // The reader's reason and line, so that the file can be mended.
+        m_status.showStatus(QString::fromLatin1(pathMessage) + u'\n' + reader.error());
+        return true;
+    case TransferFileReader::Outcome::MissingContainer:
+        reportFailure(texts::kImportFailed, reader.error());
+        return true;
+    case TransferFileReader::Outcome::Read:
+    case TransferFileReader::Outcome::Stopped:
+        break;
+    }
+    return false;
 }
 
 bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
@@ -149,30 +176,32 @@ bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
         m_status.showStatus(error);
         return false;
     }
-    XmlDoc document(table);
-    if (!document.Load(path, error)) {
-        qCWarning(lcSecurity).noquote() << "Cannot read" << path << ":" << error;
-        m_status.showStatus(QString::fromLatin1(pathMessage));
+    platform::SqlConnection& connection = *file.connection;
+    // A file that turns out not to be a transfer file takes back what was written of it.
+    platform::SqlTransaction transaction(connection);
+    if (!transaction.started()) {
+        reportFailure(failedMessage, connection.lastError());
         return false;
     }
 
     // On Oracle the rows go to the table the file names, which must be a security table.
     const bool oracle = m_connector.dbKind() == QLatin1String(securitydb::kKindOracle);
     const RowWriter writer = oracle ? RowWriter::FlatRecordset : RowWriter::Statement;
-    const std::optional<QString> target = oracle ? securityTable(document.name()) : table;
-    if (!target) {
-        reportFailure(failedMessage, QString::fromLatin1(texts::kNotSecurityTable).arg(document.name()));
+    const TargetTable target = [&](const QString& name, QString& refusal) -> std::optional<QString> {
+        const std::optional<QString> named = oracle ? securityTable(name) : table;
+        if (!named) {
+            refusal = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
+            return std::nullopt;
+        }
+        return m_connector.qualifiedTable(*named);
+    };
+    TransferFileReader reader;
+    bool rejected = false;
+    const TransferFileReader::Outcome outcome =
+        importRows(reader, path, 0, connection, writer, profilesFile, target, rejected, error);
+    if (reportUnread(reader, outcome, path, pathMessage))
         return false;
-    }
-
-    platform::SqlConnection& connection = *file.connection;
-    platform::SqlTransaction transaction(connection);
-    if (!transaction.started()) {
-        reportFailure(failedMessage, connection.lastError());
-        return false;
-    }
-    TableRowWriter rows(connection, m_connector.qualifiedTable(*target));
-    if (!importRows(connection, rows, writer, rowsOf(document.Root()), profilesFile, error)) {
+    if (rejected) {
         // The rows before the rejected one stay imported.
         transaction.commit();
         reportFailure(failedMessage, error);
@@ -188,32 +217,15 @@ bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
 
 bool SecurityImport::ImportApplications(const QString& path)
 {
-    XmlDoc document(QString::fromLatin1(kApplicationsTable));
-    QString error;
-    if (!document.Load(path, error)) {
-        qCWarning(lcSecurity).noquote() << "Cannot read" << path << ":" << error;
+    // A file that cannot be read says so before the database is asked.
+    if (QFile probe(path); !probe.open(QIODevice::ReadOnly)) {
+        qCWarning(lcSecurity).noquote() << "Cannot read" << path << ":" << probe.errorString();
         m_status.showStatus(QString::fromLatin1(texts::kImportApplicationsPath));
         return false;
     }
-    const QString groupsTable = QString::fromLatin1(kGroupsTable);
-    const QString objectsTable = QString::fromLatin1(kObjectsTable);
-    const QList<XmlNode> applications = rowsOf(document.Root());
-    QList<XmlNode> groups;
-    QList<XmlNode> objects;
-    if (!collectNested(applications, groupsTable, groups, error) ||
-        !collectNested(groups, objectsTable, objects, error)) {
-        reportFailure(texts::kImportFailed, error);
-        return false;
-    }
-    const std::optional<QString> applicationsTable = securityTable(document.name());
-    if (!applicationsTable) {
-        reportFailure(texts::kApplicationExists,
-                      QString::fromLatin1(texts::kNotSecurityTable).arg(document.name()));
-        return false;
-    }
-
     {
         FileConnection file;
+        QString error;
         if (!connect(file, error)) {
             // The outcome of the file, with what kept it from the database.
             reportFailure(texts::kImportFailed, error);
@@ -225,11 +237,28 @@ bool SecurityImport::ImportApplications(const QString& path)
             reportFailure(texts::kApplicationExists, connection.lastError());
             return false;
         }
-        const std::pair<QString, const QList<XmlNode>*> tables[] = {
-            {*applicationsTable, &applications}, {groupsTable, &groups}, {objectsTable, &objects}};
-        for (const auto& [table, tableRows] : tables) {
-            TableRowWriter rows(connection, m_connector.qualifiedTable(table));
-            if (!importRows(connection, rows, RowWriter::Application, *tableRows, false, error)) {
+        // The applications, then their groups, then the groups' objects: one reading of the file for
+        // each, so that no more than a batch of rows is held. The first reading checks all of it.
+        const QString groupsTable = QString::fromLatin1(kGroupsTable);
+        const QString objectsTable = QString::fromLatin1(kObjectsTable);
+        TransferFileReader reader({groupsTable, objectsTable});
+        const std::optional<QString> levelTables[] = {std::nullopt, groupsTable, objectsTable};
+        for (int level = 0; level < int(std::size(levelTables)); ++level) {
+            const TargetTable target = [&](const QString& name, QString& refusal) -> std::optional<QString> {
+                const std::optional<QString> named =
+                    levelTables[level] ? levelTables[level] : securityTable(name);
+                if (!named) {
+                    refusal = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
+                    return std::nullopt;
+                }
+                return m_connector.qualifiedTable(*named);
+            };
+            bool rejected = false;
+            const TransferFileReader::Outcome outcome = importRows(
+                reader, path, level, connection, RowWriter::Application, false, target, rejected, error);
+            if (reportUnread(reader, outcome, path, texts::kImportApplicationsPath))
+                return false;
+            if (rejected) {
                 transaction.commit();
                 reportFailure(texts::kApplicationExists, error);
                 return false;

@@ -7,14 +7,17 @@
 #include "security/ImportRow.h"
 #include "security/RefreshRequest.h"
 #include "security/SecurityConnector.h"
+#include "security/TransferFileReader.h"
 #include "security/TransferFiles.h"
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 namespace qel::security {
 
 class TableRowWriter;
-class XmlNode;
 
 // Which transfer files to import, and from where.
 struct ImportRequest
@@ -31,10 +34,11 @@ struct ImportRequest
 
 // The import of transfer files into the security tables: roles, then profiles, then applications
 // with their groups and objects, each file to its end before the next. Every outcome goes to the
-// status sink, each replacing the one before. A file is imported over one connection in one
-// transaction: a rejected row ends the file's import and takes back only its own changes, so the
-// rows before it stay and no row that was there before is lost. A fully imported applications file stamps the
-// database and asks the security server to refresh.
+// status sink, each replacing the one before. A file is read as a stream and imported over one
+// connection in one transaction: a rejected row ends the file's import and takes back only its own
+// changes, so the rows before it stay and no row that was there before is lost; a file that turns
+// out not to be a transfer file leaves the database as it was. A fully imported applications file
+// stamps the database and asks the security server to refresh.
 class SecurityImport
 {
 public:
@@ -62,11 +66,22 @@ private:
     // The connection for one file: the run's own when the run is all or nothing, else a new one.
     // false, with the connection message in `errorText`, when it cannot be opened.
     bool connect(FileConnection& file, QString& errorText);
-    // The rows of one table in batches, each in a savepoint of its own. A batch that fails is taken
-    // back and written again row by row, each row in its own savepoint, up to the rejected row.
-    // false with the rejected row's name and reason.
-    bool importRows(platform::SqlConnection& connection, TableRowWriter& table, RowWriter writer,
-                    const QList<XmlNode>& rows, bool profilesFile, QString& error);
+    // The table's SQL name for the document element's name; nullopt, with the reason, refuses the file.
+    using TargetTable = std::function<std::optional<QString>(const QString& name, QString& refusal)>;
+    // The rows of one level of the file into its table, in batches as the reader gives them, each
+    // in a savepoint of its own. `rejected` when a row or the table was refused (the reason in
+    // `error`); the rows before it are written.
+    TransferFileReader::Outcome importRows(TransferFileReader& reader, const QString& path, int level,
+                                           platform::SqlConnection& connection, RowWriter writer,
+                                           bool profilesFile, const TargetTable& target, bool& rejected,
+                                           QString& error);
+    // A batch in one savepoint. One that fails is taken back and written again row by row, each row
+    // in its own savepoint, up to the rejected row; false with the rejected row's name and reason.
+    bool writeBatch(platform::SqlConnection& connection, TableRowWriter& table, const QList<ImportRow>& batch,
+                    QString& error);
+    // Reports a file the reader refused or could not read; false when it read the file.
+    bool reportUnread(const TransferFileReader& reader, TransferFileReader::Outcome outcome,
+                      const QString& path, const char* pathMessage);
     // Rows in one savepoint: all of them written, or none (false with the reason).
     bool writeInSavepoint(platform::SqlConnection& connection, TableRowWriter& table,
                           const QList<ImportRow>& rows, QString& error);

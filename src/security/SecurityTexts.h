@@ -39,6 +39,14 @@ inline constexpr char kImportedApplication[] = "Imported New Application";
 inline constexpr char kEmptyRow[] = "Row %1 has no value to import.";
 inline constexpr char kNotSecurityTable[] = "The file names the table \"%1\", which is not a security table.";
 inline constexpr char kMissingContainer[] = "Row %1 has no %2 element holding its %2 rows.";
+// Why the reader refused a file: "Line 3: " and the reason.
+inline constexpr char kFileLine[] = "Line %1: %2";
+inline constexpr char kDoctypeInFile[] =
+    "The file has a document type declaration, which transfer files never carry.";
+inline constexpr char kNotEncodedText[] = "The file holds bytes that are not %1 text.";
+inline constexpr char kColumnTwice[] = "Row %1 gives the column %2 twice.";
+inline constexpr char kNotXmlCharacterInFile[] =
+    "Row %1, column %2 holds a character that XML does not allow (%3).";
 inline constexpr char kRunRolledBack[] =
     "Nothing was imported: the run was all or nothing, and a part of it failed.";
 

@@ -1,4 +1,4 @@
-#include "security/TableDocumentWriter.h"
+#include "security/TableElementWriter.h"
 
 #include "security/SecurityTexts.h"
 #include "security/TransferFiles.h"
@@ -16,12 +16,7 @@ bool startsWithDigit(const QString& name)
 
 } // namespace
 
-TableDocumentWriter::TableDocumentWriter(XmlNode root, QString table)
-    : m_root(root), m_table(std::move(table))
-{
-}
-
-bool TableDocumentWriter::setColumns(const QStringList& columns, QString& detail)
+bool TableElementWriter::setColumns(const QStringList& columns, QString& detail)
 {
     for (const QString& column : columns) {
         if (!startsWithDigit(column) && !isXmlName(column)) {
@@ -30,34 +25,54 @@ bool TableDocumentWriter::setColumns(const QStringList& columns, QString& detail
         }
     }
     m_columns = columns;
-    m_utf8Columns.clear();
-    for (const QString& column : columns)
-        m_utf8Columns << column.toUtf8();
+    m_texts = QStringList(columns.size());
     return true;
 }
 
-bool TableDocumentWriter::appendRow(const QList<QVariant>& values, QString& detail)
+bool TableElementWriter::take(qint64 position, const QList<QVariant>& values, QString& detail)
 {
-    XmlNode row = m_root.AppendElement(rowElementName(m_table, m_position));
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         const QString& column = m_columns.at(i);
         if (startsWithDigit(column))
-            continue;
-        const std::optional<QString> text = transferText(values.value(i));
+            continue; // left out of the file
+        std::optional<QString> text = transferText(values.value(i));
         if (!text) {
-            detail = QString::fromLatin1(texts::kNotTextValue).arg(m_table).arg(m_position).arg(column);
+            detail = QString::fromLatin1(texts::kNotTextValue).arg(m_table).arg(position).arg(column);
             return false;
         }
         if (const qsizetype bad = firstNonXmlCharacter(*text); bad >= 0) {
             const QString code =
                 QStringLiteral("U+%1").arg(text->at(bad).unicode(), 4, 16, QLatin1Char('0')).toUpper();
-            detail = QString::fromLatin1(texts::kNotXmlValue).arg(m_table).arg(m_position).arg(column, code);
+            detail = QString::fromLatin1(texts::kNotXmlValue).arg(m_table).arg(position).arg(column, code);
             return false;
         }
-        row.AppendTextElement(m_utf8Columns.at(i), *text);
+        m_texts[i] = std::move(*text);
     }
-    ++m_position;
+    m_position = position;
     return true;
+}
+
+void TableElementWriter::startRow()
+{
+    m_file.startElement(rowElementName(m_table, m_position));
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (!startsWithDigit(m_columns.at(i)))
+            m_file.textElement(m_columns.at(i), m_texts.at(i));
+    }
+}
+
+void TableElementWriter::endRow()
+{
+    m_file.endElement();
+}
+
+qsizetype TableElementWriter::columnIndex(const QString& name) const
+{
+    for (qsizetype i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
 }
 
 } // namespace qel::security

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "security/XmlNode.h"
+#include "security/TransferFileWriter.h"
 
 #include <QList>
 #include <QString>
@@ -9,28 +9,36 @@
 
 namespace qel::security {
 
-// Writes the records of one table as row elements ("KVTROLE.0", ...) under a document element, one
-// column element per column in the table's order. Refuses, with a detail naming table, row and
-// column, whatever the file could not carry unchanged, so that no file is written that reads back
+// Writes the records of one table as row elements ("KVTROLE.0", ...) into a transfer file, one column
+// element per column in the table's order. Refuses, with a detail naming table, row and column,
+// whatever the file could not carry unchanged, so that no file is written that reads back
 // differently.
-class TableDocumentWriter
+class TableElementWriter
 {
 public:
-    TableDocumentWriter(XmlNode root, QString table);
+    TableElementWriter(TransferFileWriter& file, QString table) : m_file(file), m_table(std::move(table)) {}
 
     // The table's columns, in result order. Columns whose name begins with a digit are left out of
     // the file; any other name must be an XML name.
     bool setColumns(const QStringList& columns, QString& detail);
-    // One record, its values in column order; NULL is written as an empty element.
-    bool appendRow(const QList<QVariant>& values, QString& detail);
+    // Takes the record at `position` in its table, the values in column order (NULL as an empty
+    // element); false, with a detail, for a value the file cannot carry.
+    bool take(qint64 position, const QList<QVariant>& values, QString& detail);
+    // Opens the row element of the record last taken and writes its columns. Elements nested in the
+    // row may follow before endRow().
+    void startRow();
+    void endRow();
 
-    qint64 rowCount() const { return m_position; }
+    // The index of the column named `name` without regard to case; -1 when there is none.
+    qsizetype columnIndex(const QString& name) const;
+    // The text of a column of the record last taken.
+    const QString& text(qsizetype column) const { return m_texts.at(column); }
 
 private:
-    XmlNode m_root;
+    TransferFileWriter& m_file;
     QString m_table;
     QStringList m_columns;
-    QList<QByteArray> m_utf8Columns;
+    QStringList m_texts;
     qint64 m_position = 0;
 };
 

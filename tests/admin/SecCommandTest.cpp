@@ -65,10 +65,11 @@ TEST_F(SecCommandTest, InitThenExportEndToEnd)
                   .exitCode,
               0);
 
-    // Before init the file is missing: every table fails to connect, and nothing is created.
+    // Before init the file is missing: every file fails to connect (the applications' three tables
+    // over one connection), and nothing is created.
     const test::ProcessResult missing = sec({QStringLiteral("export")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_EQ(missing.err.count(kConnectFailed), 5) << missing.err.toStdString();
+    EXPECT_EQ(missing.err.count(kConnectFailed), 3) << missing.err.toStdString();
     EXPECT_FALSE(QFile::exists(database));
     EXPECT_TRUE(files().isEmpty());
 

@@ -1,29 +1,70 @@
-#include "security/ApplicationNesting.h"
+#include "FileContents.h"
 #include "PrintQString.h"
+#include "RecordingStatusSink.h"
+#include "SecurityTestDatabase.h"
+#include "TempQelHome.h"
+#include "security/SecurityExport.h"
 
 #include <gtest/gtest.h>
 
+using namespace qel;
 using namespace qel::security;
 
 namespace {
 
-XmlDoc parsed(const char* xml)
+// Tables of the key columns only (SQLite keeps the text keys as given), their rows in the order
+// given, and the applications file exported of them.
+class ApplicationNestingFixture
 {
-    XmlDoc document(QStringLiteral("unused"));
-    QString error;
-    EXPECT_TRUE(document.LoadBytes(QByteArray(xml), error)) << error.toStdString();
-    return document;
-}
+public:
+    ApplicationNestingFixture(const char* applications, const char* groups, const char* objects)
+    {
+        m_database.exec(QStringLiteral("DROP TABLE KVTAPPL"));
+        m_database.exec(QStringLiteral("DROP TABLE SECGROUP"));
+        m_database.exec(QStringLiteral("DROP TABLE SECOBJ"));
+        m_database.exec(QStringLiteral("CREATE TABLE KVTAPPL (\"ApplID\" INTEGER)"));
+        m_database.exec(QStringLiteral("CREATE TABLE SECGROUP (\"GroupID\" INTEGER, \"ApplID\" INTEGER)"));
+        m_database.exec(QStringLiteral("CREATE TABLE SECOBJ (\"GroupID\" INTEGER, \"N\" TEXT)"));
+        const std::pair<const char*, const char*> rows[] = {
+            {"KVTAPPL", applications}, {"SECGROUP", groups}, {"SECOBJ", objects}};
+        for (const auto& [table, values] : rows) {
+            if (*values != '\0')
+                m_database.exec(QStringLiteral("INSERT INTO %1 VALUES %2")
+                                    .arg(QLatin1String(table), QLatin1String(values)));
+        }
+    }
 
-QByteArray nested(const char* applications, const char* groups, const char* objects)
-{
-    XmlDoc applicationDoc = parsed(applications);
-    XmlDoc groupDoc = parsed(groups);
-    XmlDoc objectDoc = parsed(objects);
-    QString detail;
-    EXPECT_TRUE(nestApplications(applicationDoc, groupDoc, objectDoc, detail)) << detail.toStdString();
-    return applicationDoc.toBytes();
-}
+    // Applications 0..n-1, each with `groups` groups of `objects` objects.
+    void fill(int applications, int groups, int objects)
+    {
+        const QString numbers =
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < %1 - 1) ");
+        m_database.exec(numbers.arg(applications) + QStringLiteral("INSERT INTO KVTAPPL SELECT i FROM n"));
+        m_database.exec(numbers.arg(applications * groups) +
+                        QStringLiteral("INSERT INTO SECGROUP SELECT i, i / %1 FROM n").arg(groups));
+        m_database.exec(numbers.arg(applications * groups * objects) +
+                        QStringLiteral("INSERT INTO SECOBJ SELECT i / %1, 'o' FROM n").arg(objects));
+    }
+
+    bool exportApplications()
+    {
+        ExportRequest request;
+        request.roles = request.profiles = false;
+        request.applicationsPath = m_home.filePath(QStringLiteral("KVTAPPL.XML"));
+        platform::NoProgress progress;
+        return SecurityExport(m_connector, m_status, progress).run(request);
+    }
+
+    QByteArray file() const { return test::fileContents(m_home.filePath(QStringLiteral("KVTAPPL.XML"))); }
+    const test::RecordingStatusSink& status() const { return m_status; }
+
+private:
+    test::TempQelHome m_home;
+    test::SecurityTestDatabase m_database{test::SecurityBackend::SQLite};
+    SecurityConnector m_connector{m_home.machine()};
+    test::RecordingStatusSink m_status;
+};
 
 struct NestingCase
 {
@@ -40,21 +81,14 @@ void PrintTo(const NestingCase& sample, std::ostream* out)
 }
 
 const NestingCase kCases[] = {
-    {"EmptyContainers", "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID></KVTAPPL.0></KVTAPPL>",
-     "<SECGROUP><SECGROUP.0><GroupID>G</GroupID><ApplID>A</ApplID></SECGROUP.0></SECGROUP>", "<SECOBJ/>",
-     "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>G</GroupID><ApplID>A</ApplID>"
+    {"EmptyContainers", "('A')", "(1, 'A')", "",
+     "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID>"
      "<SECOBJ/></SECGROUP.0></SECGROUP></KVTAPPL.0></KVTAPPL>"},
-    {"NoTablesBelow", "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID></KVTAPPL.0></KVTAPPL>", "<SECGROUP/>",
-     "<SECOBJ/>", "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP/></KVTAPPL.0></KVTAPPL>"},
-    // Positions stay those of the rows' own tables; document order is kept within a parent.
-    {"PositionsAndOrder",
-     "<KVTAPPL><KVTAPPL.0><ApplID>B</ApplID></KVTAPPL.0><KVTAPPL.1><ApplID>A</ApplID></KVTAPPL.1></KVTAPPL>",
-     "<SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID></SECGROUP.0>"
-     "<SECGROUP.1><GroupID>2</GroupID><ApplID>B</ApplID></SECGROUP.1>"
-     "<SECGROUP.2><GroupID>3</GroupID><ApplID>A</ApplID></SECGROUP.2></SECGROUP>",
-     "<SECOBJ><SECOBJ.0><GroupID>3</GroupID><N>x</N></SECOBJ.0><SECOBJ.1><GroupID>1</GroupID><N>y</N></"
-     "SECOBJ.1>"
-     "<SECOBJ.2><GroupID>3</GroupID><N>z</N></SECOBJ.2></SECOBJ>",
+    {"NoTablesBelow", "('A')", "", "",
+     "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP/></KVTAPPL.0></KVTAPPL>"},
+    {"NoApplications", "", "(1, 'A')", "(1, 'x')", "<KVTAPPL/>"},
+    // Positions stay those of the rows' own tables; their tables' order is kept within a parent.
+    {"PositionsAndOrder", "('B'), ('A')", "(1, 'A'), (2, 'B'), (3, 'A')", "(3, 'x'), (1, 'y'), (3, 'z')",
      "<KVTAPPL><KVTAPPL.0><ApplID>B</ApplID><SECGROUP><SECGROUP.1><GroupID>2</GroupID><ApplID>B</ApplID>"
      "<SECOBJ/></SECGROUP.1></SECGROUP></KVTAPPL.0><KVTAPPL.1><ApplID>A</ApplID><SECGROUP>"
      "<SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID><SECOBJ><SECOBJ.1><GroupID>1</GroupID><N>y</N></"
@@ -63,22 +97,23 @@ const NestingCase kCases[] = {
      "<GroupID>3</GroupID><N>x</N></SECOBJ.0><SECOBJ.2><GroupID>3</GroupID><N>z</N></SECOBJ.2></SECOBJ>"
      "</SECGROUP.2></SECGROUP></KVTAPPL.1></KVTAPPL>"},
     // Keys compare exactly: other case, or blanks around the key, match nothing; orphans are left out.
-    {"ExactKeysAndOrphans", "<KVTAPPL><KVTAPPL.0><ApplID>App</ApplID></KVTAPPL.0></KVTAPPL>",
-     "<SECGROUP><SECGROUP.0><GroupID>G</GroupID><ApplID>APP</ApplID></SECGROUP.0>"
-     "<SECGROUP.1><GroupID>H</GroupID><ApplID> App</ApplID></SECGROUP.1></SECGROUP>",
-     "<SECOBJ><SECOBJ.0><GroupID>G</GroupID></SECOBJ.0></SECOBJ>",
+    {"ExactKeysAndOrphans", "('App')", "(1, 'APP'), (2, ' App')", "(1, 'x')",
      "<KVTAPPL><KVTAPPL.0><ApplID>App</ApplID><SECGROUP/></KVTAPPL.0></KVTAPPL>"},
+    // Two applications of one ApplID: the groups go under both.
+    {"GroupUnderEveryMatchingApplication", "('A'), ('A')", "(1, 'A')", "(1, 'x')",
+     "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID>"
+     "<SECOBJ><SECOBJ.0><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP></KVTAPPL.0>"
+     "<KVTAPPL.1><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID>"
+     "<SECOBJ><SECOBJ.0><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP></KVTAPPL.1>"
+     "</KVTAPPL>"},
     // A group number used by two applications: its objects go under both groups.
-    {"ObjectUnderEveryMatchingGroup",
-     "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID></KVTAPPL.0><KVTAPPL.1><ApplID>B</ApplID></KVTAPPL.1></KVTAPPL>",
-     "<SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID></SECGROUP.0>"
-     "<SECGROUP.1><GroupID>1</GroupID><ApplID>B</ApplID></SECGROUP.1></SECGROUP>",
-     "<SECOBJ><SECOBJ.0><GroupID>1</GroupID></SECOBJ.0></SECOBJ>",
+    {"ObjectUnderEveryMatchingGroup", "('A'), ('B')", "(1, 'A'), (1, 'B')", "(1, 'x')",
      "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</"
      "ApplID><SECOBJ>"
-     "<SECOBJ.0><GroupID>1</GroupID></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP></KVTAPPL.0><KVTAPPL.1>"
+     "<SECOBJ.0><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP></"
+     "KVTAPPL.0><KVTAPPL.1>"
      "<ApplID>B</ApplID><SECGROUP><SECGROUP.1><GroupID>1</GroupID><ApplID>B</ApplID><SECOBJ><SECOBJ.0>"
-     "<GroupID>1</GroupID></SECOBJ.0></SECOBJ></SECGROUP.1></SECGROUP></KVTAPPL.1></KVTAPPL>"},
+     "<GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.1></SECGROUP></KVTAPPL.1></KVTAPPL>"},
 };
 
 class ApplicationNestingTest : public testing::TestWithParam<NestingCase>
@@ -88,12 +123,16 @@ class ApplicationNestingTest : public testing::TestWithParam<NestingCase>
 TEST_P(ApplicationNestingTest, Nests)
 {
     const NestingCase& sample = GetParam();
-    EXPECT_EQ(nested(sample.applications, sample.groups, sample.objects), QByteArray(sample.expected));
+    ApplicationNestingFixture fixture(sample.applications, sample.groups, sample.objects);
+    ASSERT_TRUE(fixture.exportApplications()) << fixture.status().last().toStdString();
+    EXPECT_EQ(fixture.file(), QByteArray(sample.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ApplicationNestingTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<NestingCase>& info) { return info.param.name; });
 
+// A row without key text fails the export (also a group or object that belongs to nothing), and
+// the old file stays.
 TEST(ApplicationNestingFailure, RowWithoutKeyTextNamesTableRowAndColumn)
 {
     struct Case
@@ -101,48 +140,34 @@ TEST(ApplicationNestingFailure, RowWithoutKeyTextNamesTableRowAndColumn)
         const char* name;
         const char* applications;
         const char* groups;
+        const char* objects;
         const char* detail;
     };
     const Case cases[] = {
-        {"application", "<KVTAPPL><KVTAPPL.0><ApplID></ApplID></KVTAPPL.0></KVTAPPL>", "<SECGROUP/>",
-         "Table KVTAPPL, row KVTAPPL.0 has no ApplID value"},
-        {"group", "<KVTAPPL/>", "<SECGROUP><SECGROUP.0><ApplID>A</ApplID></SECGROUP.0></SECGROUP>",
-         "Table SECGROUP, row SECGROUP.0 has no GroupID value"},
+        {"application", "('')", "", "", "Table KVTAPPL, row KVTAPPL.0 has no ApplID value"},
+        {"group", "('A')", "(NULL, 'A')", "", "Table SECGROUP, row SECGROUP.0 has no GroupID value"},
+        {"orphan group", "('A')", "(1, 'A'), (2, NULL)", "",
+         "Table SECGROUP, row SECGROUP.1 has no ApplID value"},
+        {"orphan object", "('A')", "(1, 'A')", "(1, 'x'), (NULL, 'y')",
+         "Table SECOBJ, row SECOBJ.1 has no GroupID value"},
     };
     for (const Case& sample : cases) {
-        XmlDoc applications = parsed(sample.applications);
-        XmlDoc groups = parsed(sample.groups);
-        XmlDoc objects = parsed("<SECOBJ/>");
-        QString detail;
-        EXPECT_FALSE(nestApplications(applications, groups, objects, detail)) << sample.name;
-        EXPECT_TRUE(detail.startsWith(QString::fromLatin1(sample.detail))) << detail.toStdString();
+        ApplicationNestingFixture fixture(sample.applications, sample.groups, sample.objects);
+        EXPECT_FALSE(fixture.exportApplications()) << sample.name;
+        EXPECT_TRUE(fixture.status().last().startsWith(QStringLiteral("Export Failed\n") +
+                                                       QString::fromLatin1(sample.detail)))
+            << sample.name << ": " << fixture.status().last().toStdString();
+        EXPECT_TRUE(fixture.file().isEmpty()) << sample.name;
     }
 }
 
-// A thousand applications with ten groups of ten objects each nest at once (no scan per parent).
+// A thousand applications with ten groups of ten objects each nest in one go (no read per parent).
 TEST(ApplicationNestingScale, HundredThousandObjects)
 {
-    XmlDoc applications(QStringLiteral("KVTAPPL"));
-    XmlDoc groups(QStringLiteral("SECGROUP"));
-    XmlDoc objects(QStringLiteral("SECOBJ"));
-    for (int a = 0; a < 1000; ++a) {
-        applications.Root()
-            .AppendElement(QStringLiteral("KVTAPPL.%1").arg(a))
-            .AppendTextElement(QStringLiteral("ApplID"), QString::number(a));
-        for (int g = 0; g < 10; ++g) {
-            const QString group = QString::number(a * 10 + g);
-            XmlNode row = groups.Root().AppendElement(QStringLiteral("SECGROUP.%1").arg(group));
-            row.AppendTextElement(QStringLiteral("GroupID"), group);
-            row.AppendTextElement(QStringLiteral("ApplID"), QString::number(a));
-            for (int o = 0; o < 10; ++o)
-                objects.Root()
-                    .AppendElement(QStringLiteral("SECOBJ.%1").arg(group.toInt() * 10 + o))
-                    .AppendTextElement(QStringLiteral("GroupID"), group);
-        }
-    }
-    QString detail;
-    ASSERT_TRUE(nestApplications(applications, groups, objects, detail));
-    EXPECT_EQ(applications.toBytes().count("<SECOBJ."), 100000);
+    ApplicationNestingFixture fixture("", "", "");
+    fixture.fill(1000, 10, 10);
+    ASSERT_TRUE(fixture.exportApplications());
+    EXPECT_EQ(fixture.file().count("<SECOBJ."), 100000);
 }
 
 } // namespace

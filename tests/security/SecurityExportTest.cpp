@@ -3,7 +3,7 @@
 #include "RecordingStatusSink.h"
 #include "SecurityTestDatabase.h"
 #include "TempQelHome.h"
-#include "security/TransferTable.h"
+#include "TransferFileContents.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,12 +26,27 @@ QByteArray fileBytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-TransferTable readFile(const QString& path)
+// A flat file's table and its rows' columns.
+struct FileTable
 {
-    XmlDoc document(QString{});
-    QString error;
-    EXPECT_TRUE(document.Load(path, error)) << path.toStdString() << ": " << error.toStdString();
-    return TransferTable::read(document);
+    QString name;
+    QList<QList<TransferField>> rows;
+};
+
+test::TransferFileContents readContents(const QString& path, const QStringList& containers = {})
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    test::TransferFileContents contents = test::readTransferFile(file, containers);
+    EXPECT_EQ(contents.outcome, TransferFileReader::Outcome::Read)
+        << path.toStdString() << ": " << contents.error.toStdString();
+    return contents;
+}
+
+FileTable readFile(const QString& path)
+{
+    const test::TransferFileContents contents = readContents(path);
+    return {contents.table, contents.fieldsOf()};
 }
 
 QString field(const QList<TransferField>& row, const QString& name)
@@ -95,7 +110,7 @@ TEST_P(SecurityExportTest, RolesAndProfilesAreWrittenAsTheTablesHoldThem)
     ASSERT_TRUE(runExport()) << m_status.messages.join(u'|').toStdString();
     EXPECT_EQ(m_status.messages, QStringList(3, kExported));
 
-    const TransferTable roles = readFile(m_request.rolesPath);
+    const FileTable roles = readFile(m_request.rolesPath);
     EXPECT_EQ(roles.name, QStringLiteral("KVTROLE"));
     ASSERT_EQ(roles.rows.size(), 2);
     QStringList columns;
@@ -112,7 +127,7 @@ TEST_P(SecurityExportTest, RolesAndProfilesAreWrittenAsTheTablesHoldThem)
               isSQLiteNative() ? QStringLiteral("2003-07-04 09:05:00")
                                : QStringLiteral("2003-07-04T09:05:00"));
 
-    const TransferTable profiles = readFile(m_request.profilesPath);
+    const FileTable profiles = readFile(m_request.profilesPath);
     ASSERT_EQ(profiles.rows.size(), 1);
     EXPECT_EQ(field(profiles.rows.at(0), QStringLiteral("USEQ")), QStringLiteral("42"));
 }
@@ -158,32 +173,20 @@ TEST_P(SecurityExportTest, ApplicationsCarryTheirGroupsAndObjects)
     ASSERT_TRUE(runExport()) << m_status.messages.join(u'|').toStdString();
     EXPECT_EQ(m_status.messages, QStringList{kExported});
 
-    XmlDoc document(QString{});
-    QString error;
-    ASSERT_TRUE(document.Load(m_request.applicationsPath, error));
-    XmlNode root = document.Root();
-    XmlNode application;
-    ASSERT_TRUE(root.NextChild(true, application));
-    EXPECT_EQ(application.Name(), QStringLiteral("KVTAPPL.0"));
-    EXPECT_EQ(application.ChildText(QStringLiteral("ApplDefinition")), definition);
-    XmlNode groups = application.FindChild(QStringLiteral("SECGROUP"));
+    const test::TransferFileContents contents =
+        readContents(m_request.applicationsPath, {QStringLiteral("SECGROUP"), QStringLiteral("SECOBJ")});
+    // Each row after the rows nested in it.
     QStringList nested;
-    XmlNode group;
-    while (groups.NextChild(true, group)) {
-        nested << group.Name();
-        XmlNode objects = group.FindChild(QStringLiteral("SECOBJ"));
-        XmlNode object;
-        while (objects.NextChild(true, object))
-            nested << object.Name();
-    }
-    EXPECT_EQ(nested, (QStringList{QStringLiteral("SECGROUP.0"), QStringLiteral("SECOBJ.1"),
-                                   QStringLiteral("SECGROUP.1"), QStringLiteral("SECOBJ.0"),
-                                   QStringLiteral("SECOBJ.2")}));
-
-    ASSERT_TRUE(root.NextChild(true, application));
-    EXPECT_EQ(application.Name(), QStringLiteral("KVTAPPL.1"));
-    EXPECT_TRUE(application.FindChild(QStringLiteral("SECGROUP")).isLeaf()) << "an empty container";
-    EXPECT_FALSE(root.NextChild(true, application));
+    for (const TransferRow& row : contents.rows)
+        nested << row.name;
+    EXPECT_EQ(nested, (QStringList{QStringLiteral("SECOBJ.1"), QStringLiteral("SECGROUP.0"),
+                                   QStringLiteral("SECOBJ.0"), QStringLiteral("SECOBJ.2"),
+                                   QStringLiteral("SECGROUP.1"), QStringLiteral("KVTAPPL.0"),
+                                   QStringLiteral("KVTAPPL.1")}));
+    EXPECT_EQ(test::fieldText(contents.fieldsOf(0).value(0), QStringLiteral("ApplDefinition")), definition);
+    EXPECT_EQ(test::fieldText(contents.fieldsOf(0).value(1), QStringLiteral("SECGROUP")), QString())
+        << "an empty container";
+    EXPECT_TRUE(fileBytes(m_request.applicationsPath).contains("<SECGROUP/></KVTAPPL.1>"));
 }
 
 // Values read from the database come back from the file exactly.
@@ -197,7 +200,7 @@ TEST_P(SecurityExportTest, HostileValuesRoundTripFromTheDatabase)
         addRole(QStringLiteral("R%1").arg(i), QStringLiteral("Role %1").arg(i), values.at(i));
     m_request.profiles = m_request.applications = false;
     ASSERT_TRUE(runExport());
-    const TransferTable roles = readFile(m_request.rolesPath);
+    const FileTable roles = readFile(m_request.rolesPath);
     ASSERT_EQ(roles.rows.size(), values.size());
     for (qsizetype i = 0; i < values.size(); ++i)
         EXPECT_EQ(field(roles.rows.at(i), QStringLiteral("RoleDesc")), values.at(i)) << i;
@@ -271,8 +274,8 @@ TEST_P(SecurityExportTest, AFailedConnectionKeepsTheLastKind)
     m_database->configureUnreachable();
     m_status.messages.clear();
     EXPECT_FALSE(runExport());
-    EXPECT_EQ(m_status.messages, QStringList(5, kConnectFailed))
-        << "roles, profiles and the three application tables";
+    EXPECT_EQ(m_status.messages, QStringList(3, kConnectFailed))
+        << "roles, profiles and the applications (one connection for their three tables)";
     EXPECT_EQ(m_connector.dbKind(), kind);
     EXPECT_EQ(fileBytes(m_request.applicationsPath), QByteArray("old applications"));
 }
@@ -311,7 +314,7 @@ TEST_P(OracleExportTest, TablesAreReadWithTheDevovPrefix)
         QStringLiteral("INSERT INTO DEVOV.KVTAPPL (\"ApplID\", \"ApplName\") VALUES (1, 'Historian')"));
     ASSERT_TRUE(runExport()) << m_status.messages.join(u'|').toStdString();
     EXPECT_EQ(m_connector.dbKind(), QStringLiteral("ORACLE"));
-    const TransferTable roles = readFile(m_request.rolesPath);
+    const FileTable roles = readFile(m_request.rolesPath);
     EXPECT_EQ(roles.name, QStringLiteral("KVTROLE"));
     EXPECT_EQ(roles.rows.size(), 1);
     EXPECT_EQ(readFile(m_request.applicationsPath).name, QStringLiteral("KVTAPPL"));

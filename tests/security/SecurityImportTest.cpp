@@ -277,6 +277,20 @@ TEST_P(SecurityImportTest, LeadingDeclarationAndCommentAreSkipped)
     EXPECT_EQ(rows("KVTROLE", QStringLiteral("\"RoleID\""), kTimes).size(), 2);
 }
 
+// A value split by a comment or a CDATA section is one value; a file in another encoding is read
+// in it.
+TEST_P(SecurityImportTest, ValuesAreStoredAsTheFileMeansThem)
+{
+    EXPECT_TRUE(
+        importRoles("<KVTROLE><KVTROLE.0><RoleID>R1</RoleID><RoleName>Op<!-- x -->er<![CDATA[a<&>]]>tor"
+                    "</RoleName></KVTROLE.0></KVTROLE>"));
+    EXPECT_TRUE(importRoles("<?xml version=\"1.0\" encoding=\"windows-1252\"?><KVTROLE><KVTROLE.0><RoleID>R2"
+                            "</RoleID><RoleName>Caf\xE9 \x80</RoleName></KVTROLE.0></KVTROLE>"));
+    EXPECT_EQ(rows("KVTROLE", QStringLiteral("\"RoleID\""), kTimes),
+              (Rows{{QStringLiteral("R1"), QStringLiteral("Opera<&>tor"), QStringLiteral("<NULL>")},
+                    {QStringLiteral("R2"), QStringLiteral("Café €"), QStringLiteral("<NULL>")}}));
+}
+
 TEST_P(SecurityImportTest, ADuplicateRoleKeepsTheRowsBeforeIt)
 {
     m_database->exec(QStringLiteral("INSERT INTO %1 (\"RoleID\", \"RoleName\") VALUES ('R2', 'Old')")
@@ -417,8 +431,10 @@ struct HostileFile
 {
     const char* name;
     const char* which; // "roles" or "applications"
-    const char* xml;
+    QByteArray xml;
     const char* message;
+    // Whether the reader's reason and line follow the message on a second line.
+    bool reasonFollows = false;
 };
 
 void PrintTo(const HostileFile& file, std::ostream* out)
@@ -448,7 +464,14 @@ TEST_P(SecurityImportHostileFile, IsRefusedWithoutWritingAnything)
         request.applicationsPath = path;
     }
     EXPECT_FALSE(SecurityImport(connector, status, progress, refresh).run(request));
-    EXPECT_EQ(lastMessage(status), QString::fromUtf8(GetParam().message));
+    if (GetParam().reasonFollows) {
+        const QStringList lines = lastMessage(status).split(u'\n');
+        EXPECT_EQ(lines.value(0), QString::fromUtf8(GetParam().message));
+        EXPECT_TRUE(lines.value(1).startsWith(QStringLiteral("Line "))) << lastMessage(status).toStdString();
+        EXPECT_EQ(lines.size(), 2) << lastMessage(status).toStdString();
+    } else {
+        EXPECT_EQ(lastMessage(status), QString::fromUtf8(GetParam().message));
+    }
     platform::SqlConnection connection(QStringLiteral("test-read"));
     QString error;
     ASSERT_TRUE(connector.ConnectSecurityDb(connection, error));
@@ -459,9 +482,23 @@ TEST_P(SecurityImportHostileFile, IsRefusedWithoutWritingAnything)
             << table;
 }
 
+// Rows the database would take, and then what makes the file no transfer file: nothing of it stays.
+QByteArray goodRolesThen(const QByteArray& tail)
+{
+    QByteArray xml = "<KVTROLE>";
+    for (int i = 0; i < 2 * SecurityImport::kRowsPerBatch; ++i)
+        xml += "<KVTROLE." + QByteArray::number(i) + "><RoleID>R" + QByteArray::number(i) +
+               "</RoleID><RoleName>N" + QByteArray::number(i) + "</RoleName></KVTROLE." +
+               QByteArray::number(i) + ">\n";
+    return xml + tail;
+}
+
+constexpr char kRolesPathMessage[] = "Import Failed: Pls check the FilePath for Transfer ROLES";
+constexpr char kApplicationsPathMessage[] = "Import Failed: Pls check the FilePath for Transfer APPLICATION";
+
 const HostileFile kHostileFiles[] = {
-    {"NotXml", "roles", "KVTROLE,R1,Operator", "Import Failed: Pls check the FilePath for Transfer ROLES"},
-    {"OnlyAComment", "roles", "<!-- nothing -->", "Import Failed: Pls check the FilePath for Transfer ROLES"},
+    {"NotXml", "roles", "KVTROLE,R1,Operator", kRolesPathMessage, true},
+    {"OnlyAComment", "roles", "<!-- nothing -->", kRolesPathMessage, true},
     {"UnknownColumn", "roles", "<KVTROLE><KVTROLE.0><RoleID>R1</RoleID><Evil>x</Evil></KVTROLE.0></KVTROLE>",
      "Import Failed: Role may already exists\nKVTROLE.0: The table KVTROLE has no column named \"Evil\"."},
     {"ApplicationWithoutGroups", "applications",
@@ -476,6 +513,28 @@ const HostileFile kHostileFiles[] = {
      "Import Failed: Application may already exists\nThe file names the table \"sqlite_master\", which is "
      "not a "
      "security table."},
+    // Each stored something else than the file says, or nothing, with "Imported Successfully".
+    {"ReferenceToNul", "roles", goodRolesThen("<KVTROLE.X><RoleID>a&#0;b</RoleID></KVTROLE.X></KVTROLE>"),
+     kRolesPathMessage, true},
+    {"ReferenceToAControlCharacter", "roles",
+     goodRolesThen("<KVTROLE.X><RoleID>a&#1;b</RoleID></KVTROLE.X></KVTROLE>"), kRolesPathMessage, true},
+    {"InvalidUtf8", "roles", goodRolesThen("<KVTROLE.X><RoleID>a\xFF</RoleID></KVTROLE.X></KVTROLE>"),
+     kRolesPathMessage, true},
+    {"BareAmpersand", "roles", goodRolesThen("<KVTROLE.X><RoleID>a & b</RoleID></KVTROLE.X></KVTROLE>"),
+     kRolesPathMessage, true},
+    {"SecondRoot", "roles", goodRolesThen("</KVTROLE><KVTROLE/>"), kRolesPathMessage, true},
+    {"TextAfterTheRoot", "roles", goodRolesThen("</KVTROLE>trailing"), kRolesPathMessage, true},
+    {"Doctype", "roles",
+     "<!DOCTYPE KVTROLE [<!ENTITY e \"x\">]><KVTROLE><KVTROLE.0><RoleID>&e;</RoleID></KVTROLE.0></KVTROLE>",
+     kRolesPathMessage, true},
+    {"ColumnTwice", "roles",
+     goodRolesThen("<KVTROLE.X><RoleID>R1</RoleID><roleid>R2</roleid></KVTROLE.X></KVTROLE>"),
+     kRolesPathMessage, true},
+    {"UnknownEncoding", "roles", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><KVTROLE/>",
+     kRolesPathMessage, true},
+    {"ApplicationsThenNotXml", "applications",
+     "<KVTAPPL><KVTAPPL.0><ApplID>1</ApplID><ApplName>A</ApplName><SECGROUP/></KVTAPPL.0><KVTAPPL.1>",
+     kApplicationsPathMessage, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, SecurityImportHostileFile, testing::ValuesIn(kHostileFiles),

@@ -1,8 +1,9 @@
 #include "PrintQString.h"
-#include "security/TableDocumentWriter.h"
-#include "security/TransferTable.h"
+#include "TransferFileContents.h"
+#include "security/TableElementWriter.h"
 #include "security/TransferValue.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QLocale>
 
@@ -13,6 +14,35 @@ using namespace qel::security;
 namespace {
 
 const QString kTable = QStringLiteral("KVTROLE");
+
+// A roles file of the given rows, or the detail of the first refused value.
+struct WrittenTable
+{
+    QByteArray bytes;
+    bool written = true;
+    QString detail;
+};
+
+WrittenTable writeTable(const QStringList& columns, const QList<QList<QVariant>>& rows)
+{
+    WrittenTable table;
+    QBuffer buffer(&table.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TransferFileWriter file(buffer);
+    TableElementWriter writer(file, kTable);
+    table.written = writer.setColumns(columns, table.detail);
+    file.startElement(kTable);
+    for (qsizetype i = 0; table.written && i < rows.size(); ++i) {
+        table.written = writer.take(i, rows.at(i), table.detail);
+        if (table.written) {
+            writer.startRow();
+            writer.endRow();
+        }
+    }
+    QString error;
+    EXPECT_TRUE(file.finish(error));
+    return table;
+}
 const QString kColumn = QStringLiteral("RoleName");
 
 struct HostileValue
@@ -57,21 +87,16 @@ class HostileValueRoundTrip : public testing::TestWithParam<HostileValue>
 // Every value comes back from the written file exactly as it went in.
 TEST_P(HostileValueRoundTrip, ReadsBackUnchanged)
 {
-    XmlDoc document(kTable);
-    TableDocumentWriter writer(document.Root(), kTable);
-    QString detail;
-    ASSERT_TRUE(writer.setColumns({QStringLiteral("RoleID"), kColumn}, detail));
-    ASSERT_TRUE(writer.appendRow({QStringLiteral("R1"), GetParam().value}, detail)) << detail.toStdString();
-
-    XmlDoc back(QString{});
-    QString error;
-    ASSERT_TRUE(back.LoadBytes(document.toBytes(), error)) << error.toStdString();
-    const TransferTable table = TransferTable::read(back);
-    EXPECT_EQ(table.name, kTable);
+    const WrittenTable written =
+        writeTable({QStringLiteral("RoleID"), kColumn}, {{QStringLiteral("R1"), GetParam().value}});
+    ASSERT_TRUE(written.written) << written.detail.toStdString();
+    const qel::test::TransferFileContents table = qel::test::readTransferBytes(written.bytes);
+    ASSERT_EQ(table.outcome, TransferFileReader::Outcome::Read) << table.error.toStdString();
+    EXPECT_EQ(table.table, kTable);
     ASSERT_EQ(table.rows.size(), 1);
     const QList<TransferField> expected{{QStringLiteral("RoleID"), QStringLiteral("R1")},
                                         {kColumn, GetParam().value}};
-    EXPECT_EQ(table.rows.front(), expected);
+    EXPECT_EQ(table.rows.front().fields, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, HostileValueRoundTrip, testing::ValuesIn(kHostileValues),
@@ -79,30 +104,20 @@ INSTANTIATE_TEST_SUITE_P(Values, HostileValueRoundTrip, testing::ValuesIn(kHosti
 
 TEST(TransferRoundTrip, RowsKeepTheirOrderAndPositionNames)
 {
-    XmlDoc document(kTable);
-    TableDocumentWriter writer(document.Root(), kTable);
-    QString detail;
-    ASSERT_TRUE(writer.setColumns({kColumn, QStringLiteral("2ndName")}, detail));
+    QList<QList<QVariant>> rows;
     for (const HostileValue& sample : kHostileValues)
-        ASSERT_TRUE(writer.appendRow({sample.value, QStringLiteral("left out")}, detail));
-    EXPECT_EQ(writer.rowCount(), qint64(std::size(kHostileValues)));
+        rows << QList<QVariant>{sample.value, QStringLiteral("left out")};
+    const WrittenTable written = writeTable({kColumn, QStringLiteral("2ndName")}, rows);
+    ASSERT_TRUE(written.written);
 
-    XmlDoc back(QString{});
-    QString error;
-    ASSERT_TRUE(back.LoadBytes(document.toBytes(), error));
-    XmlNode root = back.Root();
-    XmlNode row;
-    qsizetype position = 0;
-    while (root.NextChild(true, row)) {
-        EXPECT_EQ(row.Name(), kTable + u'.' + QString::number(position));
-        QString name, text;
-        ASSERT_TRUE(row.NextLeaf(name, text));
-        EXPECT_EQ(name, kColumn);
-        EXPECT_EQ(text, kHostileValues[position].value);
-        EXPECT_FALSE(row.NextLeaf(name, text)) << "a column whose name begins with a digit is left out";
-        ++position;
+    const qel::test::TransferFileContents table = qel::test::readTransferBytes(written.bytes);
+    ASSERT_EQ(table.rows.size(), qsizetype(std::size(kHostileValues)));
+    for (qsizetype position = 0; position < table.rows.size(); ++position) {
+        const TransferRow& row = table.rows.at(position);
+        EXPECT_EQ(row.name, kTable + u'.' + QString::number(position));
+        EXPECT_EQ(row.fields, (QList<TransferField>{{kColumn, kHostileValues[position].value}}))
+            << "a column whose name begins with a digit is left out";
     }
-    EXPECT_EQ(position, qsizetype(std::size(kHostileValues)));
 }
 
 struct RefusedValue
@@ -124,15 +139,14 @@ class RefusedValueTest : public testing::TestWithParam<RefusedValue>
 // What a file cannot carry fails the table with a detail naming table, row and column.
 TEST_P(RefusedValueTest, NamesTableRowAndColumn)
 {
-    XmlDoc document(kTable);
-    TableDocumentWriter writer(document.Root(), kTable);
-    QString detail;
-    ASSERT_TRUE(writer.setColumns({QStringLiteral("RoleID"), kColumn}, detail));
-    ASSERT_TRUE(writer.appendRow({QStringLiteral("R0"), QStringLiteral("fine")}, detail));
-    EXPECT_FALSE(writer.appendRow({QStringLiteral("R1"), GetParam().value}, detail));
-    EXPECT_TRUE(detail.contains(QStringLiteral("Table KVTROLE, row 1, column RoleName")))
-        << detail.toStdString();
-    EXPECT_TRUE(detail.contains(QString::fromLatin1(GetParam().shown))) << detail.toStdString();
+    const WrittenTable written =
+        writeTable({QStringLiteral("RoleID"), kColumn}, {{QStringLiteral("R0"), QStringLiteral("fine")},
+                                                         {QStringLiteral("R1"), GetParam().value}});
+    EXPECT_FALSE(written.written);
+    EXPECT_TRUE(written.detail.contains(QStringLiteral("Table KVTROLE, row 1, column RoleName")))
+        << written.detail.toStdString();
+    EXPECT_TRUE(written.detail.contains(QString::fromLatin1(GetParam().shown)))
+        << written.detail.toStdString();
 }
 
 const RefusedValue kRefusedValues[] = {
@@ -150,8 +164,11 @@ INSTANTIATE_TEST_SUITE_P(Values, RefusedValueTest, testing::ValuesIn(kRefusedVal
 
 TEST(TransferRoundTrip, ColumnNamesThatCannotBeElementsAreRefused)
 {
-    XmlDoc document(kTable);
-    TableDocumentWriter writer(document.Root(), kTable);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TransferFileWriter file(buffer);
+    TableElementWriter writer(file, kTable);
     QString detail;
     EXPECT_FALSE(writer.setColumns({QStringLiteral("Role Name")}, detail));
     EXPECT_TRUE(detail.contains(QStringLiteral("Role Name")));

@@ -1,0 +1,272 @@
+#include "security/ApplicationsFileExport.h"
+
+#include "security/SecurityTexts.h"
+#include "security/TableColumns.h"
+#include "security/TransferFiles.h"
+#include "security/TransferValue.h"
+
+#include <QSqlRecord>
+
+namespace qel::security {
+
+namespace {
+
+// Rows between two progress steps, so that a window stays painted through a long table.
+constexpr qint64 kRowsPerStep = 1000;
+
+// What the reads of groups and objects put before the table's own columns: the position of the
+// application (and group) they are written under, NULL for a row that belongs to nothing; the
+// parent's key, to check that the database gave the parents in the same order to every read; the
+// row's own position in its table.
+enum GroupHelpers { GroupParent, GroupParentKey, GroupPosition, GroupHelperCount };
+enum ObjectHelpers { ObjectApplication, ObjectGroup, ObjectParentKey, ObjectPosition, ObjectHelperCount };
+
+} // namespace
+
+struct ApplicationsFileExport::Table
+{
+    Table(platform::SqlConnection& connection, const QString& name, const QString& sqlName)
+        : name(name), sqlName(sqlName), stream(connection, QStringLiteral("qel_") + name.toLower())
+    {
+    }
+
+    QString name;    // as the file names it
+    QString sqlName; // as SQL names it ("DEVOV." in front on ORACLE)
+    TableColumns columns;
+    platform::SqlRowStream stream;
+    int helpers = 0;
+    QList<qsizetype> keyColumns; // in the table's own columns
+    QStringList keyNames;
+    std::optional<TableElementWriter> writer;
+    // The current row: whether there is one, its helpers, its own values.
+    bool has = false;
+    QList<QVariant> helperValues;
+    QList<QVariant> values;
+    qint64 position = 0;
+};
+
+ApplicationsFileExport::ApplicationsFileExport(platform::SqlConnection& connection,
+                                               const SecurityConnector& connector,
+                                               platform::ProgressSink& progress)
+    : m_connection(connection), m_connector(connector), m_progress(progress)
+{
+}
+
+ApplicationsFileExport::~ApplicationsFileExport() = default;
+
+bool ApplicationsFileExport::open(QString& detail)
+{
+    const auto table = [this](const char* name) {
+        const QString plain = QString::fromLatin1(name);
+        return std::make_unique<Table>(m_connection, plain, m_connector.qualifiedTable(plain));
+    };
+    m_applications = table(kApplicationsTable);
+    m_groups = table(kGroupsTable);
+    m_objects = table(kObjectsTable);
+    const QString applicationKey = QString::fromLatin1(kApplicationKey);
+    const QString groupKey = QString::fromLatin1(kGroupKey);
+
+    // The key columns as each table names them, quoted for SQL.
+    QString error;
+    const auto key = [&](Table& table, const QString& column) -> std::optional<QString> {
+        if (!table.columns.read(m_connection, table.sqlName, error)) {
+            detail = QString::fromLatin1(texts::kTableUnreadable).arg(table.name, error);
+            return std::nullopt;
+        }
+        std::optional<QString> quoted = table.columns.quoted(column);
+        if (!quoted)
+            detail = QString::fromLatin1(texts::kTableUnreadable)
+                         .arg(table.name, QStringLiteral("it has no column %1").arg(column));
+        return quoted;
+    };
+    const std::optional<QString> applications = key(*m_applications, applicationKey);
+    const std::optional<QString> groupsByApplication =
+        applications ? key(*m_groups, applicationKey) : std::nullopt;
+    const std::optional<QString> groups = groupsByApplication ? key(*m_groups, groupKey) : std::nullopt;
+    const std::optional<QString> objects = groups ? key(*m_objects, groupKey) : std::nullopt;
+    if (!objects)
+        return false;
+
+    // Every row numbered in the order the database reads its table, as a plain read of it gives them.
+    const QString rowNumber = m_connection.dialect().rowNumber();
+    const auto numbered = [&](const Table& table) {
+        return QStringLiteral("(SELECT %1 - 1 AS qel_position, t.* FROM %2 t)").arg(rowNumber, table.sqlName);
+    };
+    const QString parents = QStringLiteral("(SELECT %1 - 1 AS qel_parent, t.%2 AS qel_key FROM %3 t)")
+                                .arg(rowNumber, *applications, m_applications->sqlName);
+    const QString groupsSql = QStringLiteral("SELECT p.qel_parent, p.qel_key, c.* FROM %1 c LEFT JOIN %2 p "
+                                             "ON c.%3 = p.qel_key ORDER BY p.qel_parent, c.qel_position")
+                                  .arg(numbered(*m_groups), parents, *groupsByApplication);
+    const QString objectsSql =
+        QStringLiteral(
+            "SELECT g.qel_parent, g.qel_group, g.qel_key, o.* FROM %1 o LEFT JOIN "
+            "(SELECT p.qel_parent, c.qel_position AS qel_group, c.%2 AS qel_key FROM %3 c JOIN %4 p "
+            "ON c.%5 = p.qel_key) g ON o.%6 = g.qel_key "
+            "ORDER BY g.qel_parent, g.qel_group, o.qel_position")
+            .arg(numbered(*m_objects), *groups, numbered(*m_groups), parents, *groupsByApplication, *objects);
+
+    m_applications->helpers = 0;
+    m_groups->helpers = GroupHelperCount;
+    m_objects->helpers = ObjectHelperCount;
+    m_applications->keyNames = {applicationKey};
+    m_groups->keyNames = {groupKey, applicationKey};
+    m_objects->keyNames = {groupKey};
+    const std::pair<Table*, QString> reads[] = {
+        {m_applications.get(), QStringLiteral("SELECT * FROM ") + m_applications->sqlName},
+        {m_groups.get(), groupsSql},
+        {m_objects.get(), objectsSql}};
+    for (const auto& [read, sql] : reads) {
+        if (!read->stream.open(sql)) {
+            detail = QString::fromLatin1(texts::kTableUnreadable).arg(read->name, m_connection.lastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApplicationsFileExport::advance(Table& table, QString& detail)
+{
+    switch (table.stream.next()) {
+    case platform::SqlConnection::Fetch::Row:
+        break;
+    case platform::SqlConnection::Fetch::End:
+        table.has = false;
+        return true;
+    case platform::SqlConnection::Fetch::Error:
+        detail = QString::fromLatin1(texts::kTableUnreadable).arg(table.name, m_connection.lastError());
+        return false;
+    }
+    table.has = true;
+    for (int i = 0; i < table.helpers; ++i)
+        table.helperValues[i] = table.stream.value(i);
+    for (qsizetype i = 0; i < table.values.size(); ++i)
+        table.values[i] = table.stream.value(int(table.helpers + i));
+    table.position =
+        table.helpers == 0 ? table.position + 1 : table.helperValues.value(table.helpers - 1).toLongLong();
+    if (++m_rows % kRowsPerStep == 0)
+        m_progress.step();
+    return table.writer->take(table.position, table.values, detail) && checkKeys(table, detail);
+}
+
+bool ApplicationsFileExport::checkKeys(Table& table, QString& detail) const
+{
+    for (qsizetype i = 0; i < table.keyColumns.size(); ++i) {
+        if (table.writer->text(table.keyColumns.at(i)).isEmpty()) {
+            detail = QString::fromLatin1(texts::kMissingKey)
+                         .arg(table.name, rowElementName(table.name, table.position), table.keyNames.at(i));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ApplicationsFileExport::write(TransferFileWriter& file, QString& detail)
+{
+    for (Table* table : {m_applications.get(), m_groups.get(), m_objects.get()}) {
+        const QSqlRecord record = table->stream.record();
+        QStringList columns;
+        for (int i = table->helpers; i < record.count(); ++i)
+            columns << record.fieldName(i);
+        table->writer.emplace(file, table->name);
+        if (!table->writer->setColumns(columns, detail))
+            return false;
+        table->helperValues = QList<QVariant>(table->helpers);
+        table->values = QList<QVariant>(columns.size());
+        table->keyColumns.clear();
+        for (const QString& key : std::as_const(table->keyNames))
+            table->keyColumns << table->writer->columnIndex(key);
+    }
+    m_applications->position = -1;
+    if (!advance(*m_groups, detail) || !advance(*m_objects, detail))
+        return false;
+
+    file.startElement(QString::fromLatin1(kApplicationsTable));
+    for (;;) {
+        if (!advance(*m_applications, detail))
+            return false;
+        if (!m_applications->has)
+            break;
+        m_applications->writer->startRow();
+        const QString key = m_applications->writer->text(m_applications->keyColumns.front());
+        if (!writeGroups(file, m_applications->position, key, detail))
+            return false;
+        m_applications->writer->endRow();
+    }
+    file.endElement();
+
+    // What is left belongs to nothing; its keys are checked like the others'. A row that does belong
+    // somewhere was not met in its parent's turn: the reads disagreed on the parents' order.
+    for (Table* table : {m_groups.get(), m_objects.get()}) {
+        while (table->has) {
+            if (!table->helperValues.front().isNull()) {
+                detail = QString::fromLatin1(texts::kTableUnreadable)
+                             .arg(table->name, QStringLiteral("the database gave its rows in another order"));
+                return false;
+            }
+            if (!advance(*table, detail))
+                return false;
+        }
+    }
+    return true;
+}
+
+bool ApplicationsFileExport::writeGroups(TransferFileWriter& file, qint64 application, const QString& key,
+                                         QString& detail)
+{
+    Table& groups = *m_groups;
+    file.startElement(groups.name);
+    while (groups.has) {
+        const QVariant& parent = groups.helperValues.at(GroupParent);
+        if (parent.isNull()) {
+            if (!advance(groups, detail))
+                return false;
+            continue;
+        }
+        if (parent.toLongLong() != application)
+            break;
+        if (transferText(groups.helperValues.at(GroupParentKey)) != key) {
+            detail = QString::fromLatin1(texts::kTableUnreadable)
+                         .arg(groups.name, QStringLiteral("the database gave its rows in another order"));
+            return false;
+        }
+        groups.writer->startRow();
+        const QString groupKey = groups.writer->text(groups.keyColumns.front());
+        if (!writeObjects(file, application, groups.position, groupKey, detail))
+            return false;
+        groups.writer->endRow();
+        if (!advance(groups, detail))
+            return false;
+    }
+    file.endElement();
+    return true;
+}
+
+bool ApplicationsFileExport::writeObjects(TransferFileWriter& file, qint64 application, qint64 group,
+                                          const QString& key, QString& detail)
+{
+    Table& objects = *m_objects;
+    file.startElement(objects.name);
+    while (objects.has) {
+        const QVariant& parent = objects.helperValues.at(ObjectApplication);
+        if (parent.isNull()) {
+            if (!advance(objects, detail))
+                return false;
+            continue;
+        }
+        if (parent.toLongLong() != application || objects.helperValues.at(ObjectGroup).toLongLong() != group)
+            break;
+        if (transferText(objects.helperValues.at(ObjectParentKey)) != key) {
+            detail = QString::fromLatin1(texts::kTableUnreadable)
+                         .arg(objects.name, QStringLiteral("the database gave its rows in another order"));
+            return false;
+        }
+        objects.writer->startRow();
+        objects.writer->endRow();
+        if (!advance(objects, detail))
+            return false;
+    }
+    file.endElement();
+    return true;
+}
+
+} // namespace qel::security

@@ -1,0 +1,279 @@
+#include "security/TransferFileReader.h"
+
+#include "security/SecurityTexts.h"
+#include "security/XmlText.h"
+
+#include <QFile>
+
+namespace qel::security {
+
+namespace {
+
+// The file is handed to the parser in pieces of this size.
+constexpr qint64 kPiece = 64 * 1024;
+// What a document in UTF-16 of the higher byte first begins with when it has no byte-order mark.
+const QByteArray kUtf16BigEndianStart("\0<", 2);
+const QByteArray kUtf16BigEndianMark("\xFE\xFF");
+
+// Whether the bytes are text in the decoder's encoding (the decoding happens once its result is taken).
+bool decodes(QStringDecoder& decoder, const QByteArray& bytes)
+{
+    const QString text = decoder.decode(bytes);
+    return !decoder.hasError();
+}
+
+QString codePoint(QChar c)
+{
+    return QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace
+
+TransferFileReader::Outcome TransferFileReader::read(const QString& path, const Handlers& handlers)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+        return Outcome::Unreadable;
+    }
+    return read(file, handlers);
+}
+
+TransferFileReader::Outcome TransferFileReader::read(QIODevice& device, const Handlers& handlers)
+{
+    m_handlers = &handlers;
+    m_device = &device;
+    m_xml.clear();
+    m_check.reset();
+    m_unchecked.clear();
+    m_encodingKnown = false;
+    m_first = true;
+    m_stopped = m_unreadable = m_missingContainer = false;
+    m_table.clear();
+    m_error.clear();
+
+    const auto outcome = [this](bool read) {
+        if (m_unreadable)
+            return Outcome::Unreadable;
+        if (m_missingContainer)
+            return Outcome::MissingContainer;
+        if (!read)
+            return Outcome::NotTransferFile;
+        return m_stopped ? Outcome::Stopped : Outcome::Read;
+    };
+
+    // Up to the document element: a declaration, comments and processing instructions may come first.
+    do {
+        if (!nextToken())
+            return outcome(false);
+        if (m_xml.tokenType() == QXmlStreamReader::DTD)
+            return outcome(refuse(QString::fromLatin1(texts::kDoctypeInFile)));
+    } while (m_xml.tokenType() != QXmlStreamReader::StartElement);
+
+    m_table = m_xml.name().toString();
+    deliver([this] { return !m_handlers->table || m_handlers->table(m_table); });
+    QString text;
+    switch (readContent(text)) {
+    case Content::Failed:
+        return outcome(false);
+    case Content::Parent:
+        if (!readRows(0))
+            return outcome(false);
+        break;
+    case Content::Leaf:
+        break; // a table without rows
+    }
+    // Nothing but comments may follow the document element; the parser refuses anything else.
+    while (m_xml.tokenType() != QXmlStreamReader::EndDocument) {
+        if (!nextToken())
+            return outcome(false);
+    }
+    return outcome(true);
+}
+
+bool TransferFileReader::nextToken()
+{
+    for (;;) {
+        m_xml.readNext();
+        if (!m_xml.hasError())
+            return m_xml.tokenType() != QXmlStreamReader::StartDocument || checkEncoding();
+        if (m_xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || m_device->atEnd())
+            return refuseXml();
+        if (!feed())
+            return false;
+    }
+}
+
+bool TransferFileReader::feed()
+{
+    QByteArray piece = m_device->read(kPiece);
+    if (piece.isEmpty() && !m_device->atEnd()) {
+        m_unreadable = true;
+        m_error = m_device->errorString();
+        return false;
+    }
+    // The parser recognises UTF-16 without a byte-order mark in one byte order only.
+    if (m_first && piece.startsWith(kUtf16BigEndianStart))
+        piece.prepend(kUtf16BigEndianMark);
+    m_first = false;
+    if (!m_encodingKnown) {
+        m_unchecked += piece;
+    } else if (m_check) {
+        if (!decodes(*m_check, piece))
+            return refuse(QString::fromLatin1(texts::kNotEncodedText).arg(m_xml.documentEncoding()));
+    }
+    m_xml.addData(piece);
+    return true;
+}
+
+bool TransferFileReader::checkEncoding()
+{
+    m_encodingKnown = true;
+    const QByteArray encoding = m_xml.documentEncoding().toLatin1();
+    // Qt's own decoders (UTF-8, UTF-16, Latin-1) let the parser refuse bad bytes; a decoder of
+    // another encoding puts U+FFFD in their place without a word, so the bytes are checked here.
+    // (A decoder moved into place no longer reports errors: it is made where it stays.)
+    if (!encoding.isEmpty() && !QStringConverter::encodingForName(encoding.constData()))
+        m_check.emplace(encoding.constData());
+    const QByteArray unchecked = std::exchange(m_unchecked, QByteArray());
+    if (!m_check)
+        return true;
+    return decodes(*m_check, unchecked) ||
+           refuse(QString::fromLatin1(texts::kNotEncodedText).arg(QString::fromLatin1(encoding)));
+}
+
+bool TransferFileReader::refuse(const QString& reason)
+{
+    m_error = QString::fromLatin1(texts::kFileLine).arg(m_xml.lineNumber()).arg(reason);
+    return false;
+}
+
+bool TransferFileReader::refuseXml()
+{
+    return refuse(m_xml.errorString());
+}
+
+TransferFileReader::Content TransferFileReader::readContent(QString& text)
+{
+    for (;;) {
+        if (!nextToken())
+            return Content::Failed;
+        switch (m_xml.tokenType()) {
+        case QXmlStreamReader::Characters:
+            // Text split by a comment or a CDATA section comes in several pieces.
+            text += m_xml.text();
+            break;
+        case QXmlStreamReader::StartElement:
+            return Content::Parent;
+        case QXmlStreamReader::EndElement:
+            return Content::Leaf;
+        default:
+            break; // comments and processing instructions
+        }
+    }
+}
+
+bool TransferFileReader::nextSibling(bool& found)
+{
+    for (;;) {
+        if (!nextToken())
+            return false;
+        if (m_xml.tokenType() == QXmlStreamReader::StartElement ||
+            m_xml.tokenType() == QXmlStreamReader::EndElement) {
+            found = m_xml.tokenType() == QXmlStreamReader::StartElement;
+            return true;
+        }
+    }
+}
+
+bool TransferFileReader::skipElement()
+{
+    // Entered at the first child of the element to skip: two elements are open.
+    for (int open = 2; open > 0;) {
+        if (!nextToken())
+            return false;
+        if (m_xml.tokenType() == QXmlStreamReader::StartElement)
+            ++open;
+        else if (m_xml.tokenType() == QXmlStreamReader::EndElement)
+            --open;
+    }
+    return true;
+}
+
+bool TransferFileReader::readRows(int level)
+{
+    for (;;) {
+        const QString name = m_xml.name().toString();
+        QString text;
+        switch (readContent(text)) {
+        case Content::Failed:
+            return false;
+        case Content::Parent:
+            if (!readRow(level, name))
+                return false;
+            break;
+        case Content::Leaf:
+            break; // an element holding text only is no row
+        }
+        bool found = false;
+        if (!nextSibling(found))
+            return false;
+        if (!found)
+            return true;
+    }
+}
+
+bool TransferFileReader::readRow(int level, const QString& name)
+{
+    const bool nested = level < m_containers.size();
+    const QString container = nested ? m_containers.at(level) : QString();
+    bool containerFound = false;
+    TransferRow row{level, name, {}};
+    QStringList children;
+    for (;;) {
+        const QString child = m_xml.name().toString();
+        for (const QString& earlier : std::as_const(children)) {
+            if (earlier.compare(child, Qt::CaseInsensitive) == 0)
+                return refuse(QString::fromLatin1(texts::kColumnTwice).arg(name, child));
+        }
+        children << child;
+        const bool isContainer = nested && child.compare(container, Qt::CaseInsensitive) == 0;
+        containerFound = containerFound || isContainer;
+        QString text;
+        switch (readContent(text)) {
+        case Content::Failed:
+            return false;
+        case Content::Parent:
+            if (!(isContainer ? readRows(level + 1) : skipElement()))
+                return false;
+            break;
+        case Content::Leaf:
+            // A lone surrogate gets past the parser in a UTF-16 file.
+            if (const qsizetype bad = firstNonXmlCharacter(text); bad >= 0)
+                return refuse(QString::fromLatin1(texts::kNotXmlCharacterInFile)
+                                  .arg(name, child, codePoint(text.at(bad))));
+            row.fields.append({child, text});
+            break;
+        }
+        bool found = false;
+        if (!nextSibling(found))
+            return false;
+        if (!found)
+            break;
+    }
+    if (nested && !containerFound) {
+        m_missingContainer = true;
+        m_error = QString::fromLatin1(texts::kMissingContainer).arg(name, container);
+        return false;
+    }
+    deliver([&] { return !m_handlers->row || m_handlers->row(row); });
+    return true;
+}
+
+void TransferFileReader::deliver(const std::function<bool()>& call)
+{
+    if (!m_stopped && !call())
+        m_stopped = true;
+}
+
+} // namespace qel::security

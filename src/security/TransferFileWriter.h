@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QIODevice>
+#include <QString>
+#include <QXmlStreamWriter>
+
+#include <memory>
+
+namespace qel::security {
+
+// Writes a transfer file as it goes, one element after another, so that no more than a piece of it
+// is held in memory: UTF-8 without declaration or indentation, a column's value as the element's
+// only text. A carriage return is written "&#13;", since XML's line-end rule would read a raw one
+// back as a line feed; quotes stand as they are, as transfer files have always carried them.
+class TransferFileWriter
+{
+public:
+    explicit TransferFileWriter(QIODevice& device);
+    ~TransferFileWriter();
+    TransferFileWriter(const TransferFileWriter&) = delete;
+    TransferFileWriter& operator=(const TransferFileWriter&) = delete;
+
+    // An element holding others (a table, a row, a container); "<X/>" when nothing goes into it.
+    void startElement(const QString& name);
+    void endElement();
+    // An element holding `value` as its text: "<X></X>" for empty text.
+    void textElement(const QString& name, const QString& value);
+
+    // Closes the elements still open and hands everything to the device; false with the device's
+    // reason when a write failed.
+    bool finish(QString& error);
+
+private:
+    class Output;
+
+    std::unique_ptr<Output> m_output;
+    QXmlStreamWriter m_xml;
+    int m_open = 0;
+};
+
+} // namespace qel::security

@@ -1,0 +1,222 @@
+#include "FailDevice.h"
+#include "PrintQString.h"
+#include "TempQelHome.h"
+#include "TransferFileContents.h"
+#include "security/TransferFileWriter.h"
+
+#include <QBuffer>
+#include <QStringEncoder>
+
+#include <gtest/gtest.h>
+
+using namespace qel;
+using namespace qel::security;
+using Outcome = TransferFileReader::Outcome;
+
+namespace {
+
+const QStringList kContainers{QStringLiteral("SECGROUP"), QStringLiteral("SECOBJ")};
+
+QByteArray written(const std::function<void(TransferFileWriter&)>& write)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    TransferFileWriter writer(buffer);
+    write(writer);
+    QString error;
+    EXPECT_TRUE(writer.finish(error)) << error.toStdString();
+    return bytes;
+}
+
+QStringList rowNames(const test::TransferFileContents& contents)
+{
+    QStringList names;
+    for (const TransferRow& row : contents.rows)
+        names << QString::number(row.level) + u':' + row.name;
+    return names;
+}
+
+// The layout every transfer file has had: no declaration or indentation, "<X></X>" for empty text,
+// "<X/>" for an empty container, "&#13;" for a carriage return, quotes as they are.
+TEST(TransferFileWriterTest, WritesTheTransferLayout)
+{
+    EXPECT_EQ(written([](TransferFileWriter& file) { file.startElement(QStringLiteral("KVTROLE")); }),
+              QByteArray("<KVTROLE/>"));
+    EXPECT_EQ(
+        written([](TransferFileWriter& file) {
+            file.startElement(QStringLiteral("KVTAPPL"));
+            file.startElement(QStringLiteral("KVTAPPL.0"));
+            file.textElement(QStringLiteral("ApplID"), QStringLiteral("1"));
+            file.textElement(QStringLiteral("Empty"), QString());
+            file.textElement(QStringLiteral("Desc"), QStringLiteral("\"a\" 'b' <&> ]]> \r\n\t\r"));
+            file.startElement(QStringLiteral("SECGROUP"));
+        }),
+        QByteArray(
+            "<KVTAPPL><KVTAPPL.0><ApplID>1</ApplID><Empty></Empty>"
+            "<Desc>\"a\" 'b' &lt;&amp;&gt; ]]&gt; &#13;\n\t&#13;</Desc><SECGROUP/></KVTAPPL.0></KVTAPPL>"));
+}
+
+TEST(TransferFileWriterTest, AFailingDeviceIsReported)
+{
+    test::FailDevice device(100);
+    device.open(QIODevice::WriteOnly);
+    TransferFileWriter writer(device);
+    writer.startElement(QStringLiteral("KVTROLE"));
+    writer.textElement(QStringLiteral("Big"), QString(4 * 1024 * 1024, u'x'));
+    QString error;
+    EXPECT_FALSE(writer.finish(error));
+}
+
+// Rows, their columns, empty containers as columns, nested rows at their level (container names
+// without regard to case), each row after its nested ones.
+TEST(TransferFileReaderTest, ReadsRowsColumnsAndNestedRows)
+{
+    const test::TransferFileContents contents = test::readTransferBytes(
+        "<KVTAPPL><Stray>text</Stray><KVTAPPL.0><ApplID>A</ApplID><Empty/><SECGROUP/></KVTAPPL.0>"
+        "<KVTAPPL.1><ApplID>B</ApplID><secgroup><SECGROUP.4><GroupID>G</GroupID><SECOBJ><SECOBJ.2><N>x</N>"
+        "</SECOBJ.2></SECOBJ></SECGROUP.4></secgroup></KVTAPPL.1></KVTAPPL>",
+        kContainers);
+    ASSERT_EQ(contents.outcome, Outcome::Read) << contents.error.toStdString();
+    EXPECT_EQ(contents.table, QStringLiteral("KVTAPPL"));
+    EXPECT_EQ(rowNames(contents),
+              (QStringList{QStringLiteral("0:KVTAPPL.0"), QStringLiteral("2:SECOBJ.2"),
+                           QStringLiteral("1:SECGROUP.4"), QStringLiteral("0:KVTAPPL.1")}));
+    EXPECT_EQ(contents.rows.at(0).fields,
+              (QList<TransferField>{{QStringLiteral("ApplID"), QStringLiteral("A")},
+                                    {QStringLiteral("Empty"), QString()},
+                                    {QStringLiteral("SECGROUP"), QString()}}));
+    EXPECT_EQ(contents.rows.at(3).fields,
+              (QList<TransferField>{{QStringLiteral("ApplID"), QStringLiteral("B")}}))
+        << "a container holding rows is no column";
+}
+
+// What the export wrote, and what people do to files by hand, reads as the same values.
+TEST(TransferFileReaderTest, ValuesReadBackAsWritten)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        QString value;
+    };
+    QStringEncoder utf16le(QStringEncoder::Utf16LE);
+    QStringEncoder utf16be(QStringEncoder::Utf16BE);
+    const QString utf16Document =
+        QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><T><T.0><v>é€</v></T.0></T>");
+    const QByteArray littleEndian = utf16le.encode(utf16Document);
+    const QByteArray bigEndian = utf16be.encode(utf16Document);
+    const Case cases[] = {
+        {"blank", "<T><T.0><v> </v></T.0></T>", QStringLiteral(" ")},
+        {"carriage return", "<T><T.0><v>a&#13;\nb&#13;</v></T.0></T>", QStringLiteral("a\r\nb\r")},
+        {"split by a comment and CDATA", "<T><T.0><v>a<!-- c -->b<![CDATA[<&>]]>c</v></T.0></T>",
+         QStringLiteral("ab<&>c")},
+        {"indented", "<T>\n  <T.0>\n    <v>x</v>\n  </T.0>\n</T>\n", QStringLiteral("x")},
+        {"declaration, comment and instruction first",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- roles --><?qel x?><T><T.0><v>x</v></T.0></T>",
+         QStringLiteral("x")},
+        {"byte-order mark", "\xEF\xBB\xBF<T><T.0><v>\xC3\xA9</v></T.0></T>", QStringLiteral("é")},
+        {"windows-1252", "<?xml version=\"1.0\" encoding=\"windows-1252\"?><T><T.0><v>\xE9\x80</v></T.0></T>",
+         QStringLiteral("é€")},
+        {"ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><T><T.0><v>\xE9</v></T.0></T>",
+         QStringLiteral("é")},
+        {"UTF-16LE with mark", "\xFF\xFE" + littleEndian, QStringLiteral("é€")},
+        {"UTF-16LE without mark", littleEndian, QStringLiteral("é€")},
+        {"UTF-16BE with mark", "\xFE\xFF" + bigEndian, QStringLiteral("é€")},
+        {"UTF-16BE without mark", bigEndian, QStringLiteral("é€")},
+    };
+    for (const Case& sample : cases) {
+        const test::TransferFileContents contents = test::readTransferBytes(sample.bytes);
+        ASSERT_EQ(contents.outcome, Outcome::Read) << sample.name << ": " << contents.error.toStdString();
+        EXPECT_EQ(test::fieldText(contents.fieldsOf().value(0), QStringLiteral("v")), sample.value)
+            << sample.name;
+    }
+}
+
+// Whatever is not a well-formed transfer file is refused, with the reason and its line.
+TEST(TransferFileReaderTest, RefusesWhatIsNotAWellFormedTransferFile)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    };
+    QByteArray loneSurrogate = QStringEncoder(QStringEncoder::Utf16LE).encode(QStringLiteral("<T><T.0><v>"));
+    loneSurrogate += QByteArray("\x00\xD8", 2);
+    loneSurrogate += QStringEncoder(QStringEncoder::Utf16LE).encode(QStringLiteral("x</v></T.0></T>"));
+    const Case cases[] = {
+        {"empty", "", "Line 1: "},
+        {"not XML", "KVTROLE,R1,Operator", "Line 1: "},
+        {"unclosed", "<T><T.0><v>x</v>", "Line 1: "},
+        {"reference to U+0000", "<T><T.0><v>a&#0;b</v></T.0></T>", "Line 1: "},
+        {"reference to U+0001", "<T><T.0><v>a&#1;b</v></T.0></T>", "Line 1: "},
+        {"raw control character", "<T><T.0><v>a\x01</v></T.0></T>", "Line 1: "},
+        {"invalid UTF-8", "<T><T.0><v>a\xFF</v></T.0></T>", "Line 1: "},
+        {"encoded surrogate", "<T><T.0><v>a\xED\xA0\x80</v></T.0></T>", "Line 1: "},
+        {"bare ampersand", "<T><T.0><v>a & b</v></T.0></T>", "Line 1: "},
+        {"second root element", "<T><T.0><v>a</v></T.0></T><T/>", "Line 1: "},
+        {"text after the root", "<T><T.0><v>a</v></T.0></T>trailing", "Line 1: "},
+        {"undeclared entity", "<T><T.0><v>&nbsp;</v></T.0></T>", "Line 1: "},
+        {"entity of a DOCTYPE", "<!DOCTYPE T [<!ENTITY e \"x\">]>\n<T><T.0><v>&e;</v></T.0></T>",
+         "Line 1: The file has a document type declaration"},
+        {"external DOCTYPE", "<!DOCTYPE T SYSTEM \"file:///etc/passwd\"><T/>",
+         "Line 1: The file has a document type declaration"},
+        {"column twice", "<T>\n<T.0><v>a</v><V>b</V></T.0></T>", "Line 2: Row T.0 gives the column V twice."},
+        {"unknown encoding", "<?xml version=\"1.0\" encoding=\"x-unknown\"?><T/>", "Line 1: "},
+        {"bytes not in the encoding",
+         "<?xml version=\"1.0\" encoding=\"US-ASCII\"?><T><T.0><v>\xC3\xA9</v></T.0></T>",
+         "Line 1: The file holds bytes that are not US-ASCII text."},
+        {"lone surrogate in UTF-16", loneSurrogate,
+         "Line 1: Row T.0, column v holds a character that XML does not"},
+    };
+    for (const Case& sample : cases) {
+        const test::TransferFileContents contents = test::readTransferBytes(sample.bytes);
+        EXPECT_EQ(contents.outcome, Outcome::NotTransferFile) << sample.name;
+        EXPECT_TRUE(contents.error.startsWith(QString::fromLatin1(sample.reason)))
+            << sample.name << ": " << contents.error.toStdString();
+        EXPECT_GT(contents.error.size(), 9) << sample.name << ": the reason follows the line";
+    }
+}
+
+TEST(TransferFileReaderTest, ARowWithoutItsContainerIsNamed)
+{
+    const test::TransferFileContents contents = test::readTransferBytes(
+        "<KVTAPPL><KVTAPPL.0><ApplID>1</ApplID><SECGROUP><SECGROUP.0><GroupID>2</GroupID></SECGROUP.0>"
+        "</SECGROUP></KVTAPPL.0></KVTAPPL>",
+        kContainers);
+    EXPECT_EQ(contents.outcome, Outcome::MissingContainer);
+    EXPECT_EQ(contents.error,
+              QStringLiteral("Row SECGROUP.0 has no SECOBJ element holding its SECOBJ rows."));
+}
+
+// A reader that is told to stop gives no more rows but still reads the file to its end, so that a
+// refusal further on is not missed.
+TEST(TransferFileReaderTest, AfterAStopTheRestIsStillChecked)
+{
+    const auto readStopping = [](const QByteArray& xml, int& rows) {
+        QByteArray bytes = xml;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        TransferFileReader reader;
+        TransferFileReader::Handlers handlers;
+        handlers.row = [&](const TransferRow&) { return ++rows < 1; };
+        return reader.read(buffer, handlers);
+    };
+    int rows = 0;
+    EXPECT_EQ(readStopping("<T><T.0><v>1</v></T.0><T.1><v>2</v></T.1></T>", rows), Outcome::Stopped);
+    EXPECT_EQ(rows, 1);
+    rows = 0;
+    EXPECT_EQ(readStopping("<T><T.0><v>1</v></T.0><T.1><v>2</v></T.1></T><junk/>", rows),
+              Outcome::NotTransferFile);
+}
+
+TEST(TransferFileReaderTest, AMissingFileIsUnreadable)
+{
+    test::TempQelHome home;
+    TransferFileReader reader;
+    EXPECT_EQ(reader.read(home.filePath(QStringLiteral("missing.XML")), {}), Outcome::Unreadable);
+    EXPECT_FALSE(reader.error().isEmpty());
+}
+
+} // namespace
