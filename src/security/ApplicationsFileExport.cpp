@@ -84,7 +84,9 @@ bool ApplicationsFileExport::open(QString& detail)
         applications ? key(*m_groups, applicationKey) : std::nullopt;
     const std::optional<QString> groups = groupsByApplication ? key(*m_groups, groupKey) : std::nullopt;
     const std::optional<QString> objects = groups ? key(*m_objects, groupKey) : std::nullopt;
-    if (!objects)
+    const std::optional<QString> objectsByApplication =
+        objects ? key(*m_objects, applicationKey) : std::nullopt;
+    if (!objectsByApplication)
         return false;
 
     // Every row numbered in the order the database reads its table, as a plain read of it gives them.
@@ -100,17 +102,18 @@ bool ApplicationsFileExport::open(QString& detail)
     const QString objectsSql =
         QStringLiteral(
             "SELECT g.qel_parent, g.qel_group, g.qel_key, o.* FROM %1 o LEFT JOIN "
-            "(SELECT p.qel_parent, c.qel_position AS qel_group, c.%2 AS qel_key FROM %3 c JOIN %4 p "
-            "ON c.%5 = p.qel_key) g ON o.%6 = g.qel_key "
+            "(SELECT p.qel_parent, c.qel_position AS qel_group, c.%2 AS qel_key, c.%5 AS qel_application "
+            "FROM %3 c JOIN %4 p ON c.%5 = p.qel_key) g ON o.%6 = g.qel_key AND o.%7 = g.qel_application "
             "ORDER BY g.qel_parent, g.qel_group, o.qel_position")
-            .arg(numbered(*m_objects), *groups, numbered(*m_groups), parents, *groupsByApplication, *objects);
+            .arg(numbered(*m_objects), *groups, numbered(*m_groups), parents, *groupsByApplication, *objects,
+                 *objectsByApplication);
 
     m_applications->helpers = 0;
     m_groups->helpers = GroupHelperCount;
     m_objects->helpers = ObjectHelperCount;
     m_applications->keyNames = {applicationKey};
     m_groups->keyNames = {groupKey, applicationKey};
-    m_objects->keyNames = {groupKey};
+    m_objects->keyNames = {groupKey, applicationKey};
     const std::pair<Table*, QString> reads[] = {
         {m_applications.get(), QStringLiteral("SELECT * FROM ") + m_applications->sqlName},
         {m_groups.get(), groupsSql},

@@ -15,11 +15,12 @@ namespace qel::security {
 
 // The applications file, written as the database gives the rows: under each KVTAPPL row a SECGROUP
 // container with the groups of its ApplID, under each group a SECOBJ container with the objects of
-// its GroupID. The database pairs the rows and puts them in the file's order; every row keeps its
-// position in its own table (SECGROUP.3), groups and objects keep their tables' order within a
-// container, and a row that matches several parents is written under each. Groups and objects that
-// belong to nothing are not written, but their values and keys are checked like the others'.
-// Reads the three tables on one connection, in the read transaction the caller holds.
+// its own ApplID and GroupID (two applications may number their groups alike). The database pairs the rows
+// and puts them in the file's order; every row keeps its position in its own table (SECGROUP.3), groups and
+// objects keep their tables' order within a container, and a row that matches several parents is written
+// under each. Groups and objects that belong to nothing are not written, but their values and keys are
+// checked like the others'. Reads the three tables on one connection, in the read transaction the caller
+// holds.
 class ApplicationsFileExport
 {
 public:

@@ -24,7 +24,8 @@ public:
         m_database.exec(QStringLiteral("DROP TABLE SECOBJ"));
         m_database.exec(QStringLiteral("CREATE TABLE KVTAPPL (\"ApplID\" INTEGER)"));
         m_database.exec(QStringLiteral("CREATE TABLE SECGROUP (\"GroupID\" INTEGER, \"ApplID\" INTEGER)"));
-        m_database.exec(QStringLiteral("CREATE TABLE SECOBJ (\"GroupID\" INTEGER, \"N\" TEXT)"));
+        m_database.exec(
+            QStringLiteral("CREATE TABLE SECOBJ (\"ApplID\" INTEGER, \"GroupID\" INTEGER, \"N\" TEXT)"));
         const std::pair<const char*, const char*> rows[] = {
             {"KVTAPPL", applications}, {"SECGROUP", groups}, {"SECOBJ", objects}};
         for (const auto& [table, values] : rows) {
@@ -44,7 +45,9 @@ public:
         m_database.exec(numbers.arg(applications * groups) +
                         QStringLiteral("INSERT INTO SECGROUP SELECT i, i / %1 FROM n").arg(groups));
         m_database.exec(numbers.arg(applications * groups * objects) +
-                        QStringLiteral("INSERT INTO SECOBJ SELECT i / %1, 'o' FROM n").arg(objects));
+                        QStringLiteral("INSERT INTO SECOBJ SELECT i / %1 / %2, i / %1, 'o' FROM n")
+                            .arg(objects)
+                            .arg(groups));
     }
 
     bool exportApplications()
@@ -86,34 +89,36 @@ const NestingCase kCases[] = {
      "<SECOBJ/></SECGROUP.0></SECGROUP></KVTAPPL.0></KVTAPPL>"},
     {"NoTablesBelow", "('A')", "", "",
      "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP/></KVTAPPL.0></KVTAPPL>"},
-    {"NoApplications", "", "(1, 'A')", "(1, 'x')", "<KVTAPPL/>"},
+    {"NoApplications", "", "(1, 'A')", "('A', 1, 'x')", "<KVTAPPL/>"},
     // Positions stay those of the rows' own tables; their tables' order is kept within a parent.
-    {"PositionsAndOrder", "('B'), ('A')", "(1, 'A'), (2, 'B'), (3, 'A')", "(3, 'x'), (1, 'y'), (3, 'z')",
+    {"PositionsAndOrder", "('B'), ('A')", "(1, 'A'), (2, 'B'), (3, 'A')",
+     "('A', 3, 'x'), ('A', 1, 'y'), ('A', 3, 'z')",
      "<KVTAPPL><KVTAPPL.0><ApplID>B</ApplID><SECGROUP><SECGROUP.1><GroupID>2</GroupID><ApplID>B</ApplID>"
      "<SECOBJ/></SECGROUP.1></SECGROUP></KVTAPPL.0><KVTAPPL.1><ApplID>A</ApplID><SECGROUP>"
-     "<SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID><SECOBJ><SECOBJ.1><GroupID>1</GroupID><N>y</N></"
-     "SECOBJ.1>"
-     "</SECOBJ></SECGROUP.0><SECGROUP.2><GroupID>3</GroupID><ApplID>A</ApplID><SECOBJ><SECOBJ.0>"
-     "<GroupID>3</GroupID><N>x</N></SECOBJ.0><SECOBJ.2><GroupID>3</GroupID><N>z</N></SECOBJ.2></SECOBJ>"
-     "</SECGROUP.2></SECGROUP></KVTAPPL.1></KVTAPPL>"},
+     "<SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID><SECOBJ><SECOBJ.1><ApplID>A</ApplID><GroupID>1</"
+     "GroupID>"
+     "<N>y</N></SECOBJ.1></SECOBJ></SECGROUP.0><SECGROUP.2><GroupID>3</GroupID><ApplID>A</ApplID><SECOBJ>"
+     "<SECOBJ.0><ApplID>A</ApplID><GroupID>3</GroupID><N>x</N></SECOBJ.0><SECOBJ.2><ApplID>A</ApplID>"
+     "<GroupID>3</GroupID><N>z</N></SECOBJ.2></SECOBJ></SECGROUP.2></SECGROUP></KVTAPPL.1></KVTAPPL>"},
     // Keys compare exactly: other case, or blanks around the key, match nothing; orphans are left out.
-    {"ExactKeysAndOrphans", "('App')", "(1, 'APP'), (2, ' App')", "(1, 'x')",
+    {"ExactKeysAndOrphans", "('App')", "(1, 'APP'), (2, ' App')", "('App', 1, 'x')",
      "<KVTAPPL><KVTAPPL.0><ApplID>App</ApplID><SECGROUP/></KVTAPPL.0></KVTAPPL>"},
     // Two applications of one ApplID: the groups go under both.
-    {"GroupUnderEveryMatchingApplication", "('A'), ('A')", "(1, 'A')", "(1, 'x')",
+    {"GroupUnderEveryMatchingApplication", "('A'), ('A')", "(1, 'A')", "('A', 1, 'x')",
      "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID>"
-     "<SECOBJ><SECOBJ.0><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP></KVTAPPL.0>"
-     "<KVTAPPL.1><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</ApplID>"
-     "<SECOBJ><SECOBJ.0><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP></KVTAPPL.1>"
-     "</KVTAPPL>"},
-    // A group number used by two applications: its objects go under both groups.
-    {"ObjectUnderEveryMatchingGroup", "('A'), ('B')", "(1, 'A'), (1, 'B')", "(1, 'x')",
+     "<SECOBJ><SECOBJ.0><ApplID>A</ApplID><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0>"
+     "</SECGROUP></KVTAPPL.0><KVTAPPL.1><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID>"
+     "<ApplID>A</ApplID><SECOBJ><SECOBJ.0><ApplID>A</ApplID><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ>"
+     "</SECGROUP.0></SECGROUP></KVTAPPL.1></KVTAPPL>"},
+    // A group number used by two applications: each group holds its own application's objects only.
+    {"ObjectUnderTheGroupOfItsOwnApplication", "('A'), ('B')", "(1, 'A'), (1, 'B')",
+     "('A', 1, 'x'), ('B', 1, 'y')",
      "<KVTAPPL><KVTAPPL.0><ApplID>A</ApplID><SECGROUP><SECGROUP.0><GroupID>1</GroupID><ApplID>A</"
      "ApplID><SECOBJ>"
-     "<SECOBJ.0><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP></"
-     "KVTAPPL.0><KVTAPPL.1>"
-     "<ApplID>B</ApplID><SECGROUP><SECGROUP.1><GroupID>1</GroupID><ApplID>B</ApplID><SECOBJ><SECOBJ.0>"
-     "<GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.1></SECGROUP></KVTAPPL.1></KVTAPPL>"},
+     "<SECOBJ.0><ApplID>A</ApplID><GroupID>1</GroupID><N>x</N></SECOBJ.0></SECOBJ></SECGROUP.0></SECGROUP>"
+     "</KVTAPPL.0><KVTAPPL.1><ApplID>B</ApplID><SECGROUP><SECGROUP.1><GroupID>1</GroupID><ApplID>B</ApplID>"
+     "<SECOBJ><SECOBJ.1><ApplID>B</ApplID><GroupID>1</GroupID><N>y</N></SECOBJ.1></SECOBJ></SECGROUP.1>"
+     "</SECGROUP></KVTAPPL.1></KVTAPPL>"},
 };
 
 class ApplicationNestingTest : public testing::TestWithParam<NestingCase>
@@ -148,8 +153,9 @@ TEST(ApplicationNestingFailure, RowWithoutKeyTextNamesTableRowAndColumn)
         {"group", "('A')", "(NULL, 'A')", "", "Table SECGROUP, row SECGROUP.0 has no GroupID value"},
         {"orphan group", "('A')", "(1, 'A'), (2, NULL)", "",
          "Table SECGROUP, row SECGROUP.1 has no ApplID value"},
-        {"orphan object", "('A')", "(1, 'A')", "(1, 'x'), (NULL, 'y')",
+        {"orphan object", "('A')", "(1, 'A')", "('A', 1, 'x'), ('A', NULL, 'y')",
          "Table SECOBJ, row SECOBJ.1 has no GroupID value"},
+        {"object", "('A')", "(1, 'A')", "(NULL, 1, 'x')", "Table SECOBJ, row SECOBJ.0 has no ApplID value"},
     };
     for (const Case& sample : cases) {
         ApplicationNestingFixture fixture(sample.applications, sample.groups, sample.objects);
