@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace qel;
@@ -322,6 +324,59 @@ TEST_P(OracleExportTest, TablesAreReadWithTheDevovPrefix)
 
 INSTANTIATE_TEST_SUITE_P(Backends, OracleExportTest,
                          testing::Values(SecurityBackend::PostgreSQL, SecurityBackend::OdbcPostgreSQL),
+                         [](const testing::TestParamInfo<SecurityBackend>& info) {
+                             return std::string(test::backendName(info.param));
+                         });
+
+// A sink that runs something at its first step: a writer busy while the export reads.
+class WriteOnFirstStep final : public platform::ProgressSink
+{
+public:
+    explicit WriteOnFirstStep(std::function<void()> write) : m_write(std::move(write)) {}
+    void open(const QString&) override {}
+    void step() override
+    {
+        if (m_write)
+            std::exchange(m_write, nullptr)();
+    }
+
+private:
+    std::function<void()> m_write;
+};
+
+// The applications file shows one state of the database: an application committed with its groups
+// and objects while the export reads is in it whole or not at all (PostgreSQL lets the writer
+// commit meanwhile; SQLite makes it wait for the export).
+class ConcurrentExportTest : public SecurityExportTest
+{
+};
+
+TEST_P(ConcurrentExportTest, ApplicationsCommittedMeanwhileAreNotHalfInTheFile)
+{
+    m_database->exec(QStringLiteral(
+        "INSERT INTO KVTAPPL (\"ApplID\", \"ApplName\") SELECT i, 'App ' || i FROM generate_series(1, 2) i"));
+    m_database->exec(QStringLiteral("INSERT INTO SECGROUP (\"GroupID\", \"ApplID\", \"GroupName\") "
+                                    "SELECT i, i / 10 + 1, 'G' || i FROM generate_series(0, 19) i"));
+    m_database->exec(
+        QStringLiteral("INSERT INTO SECOBJ (\"ApplID\", \"GroupID\", \"SecObjName\") "
+                       "SELECT i / 1000 + 1, i / 100, 'O' || i FROM generate_series(0, 1999) i"));
+    m_request.roles = m_request.profiles = false;
+    WriteOnFirstStep writer([this] {
+        m_database->exec(
+            QStringLiteral("INSERT INTO KVTAPPL (\"ApplID\", \"ApplName\") VALUES (999, 'Late')"));
+        m_database->exec(QStringLiteral(
+            "INSERT INTO SECGROUP (\"GroupID\", \"ApplID\", \"GroupName\") VALUES (9990, 999, 'L')"));
+        m_database->exec(QStringLiteral("INSERT INTO SECOBJ (\"ApplID\", \"GroupID\", \"SecObjName\") "
+                                        "VALUES (999, 9990, 'L1')"));
+    });
+    ASSERT_TRUE(SecurityExport(m_connector, m_status, writer).run(m_request))
+        << m_status.last().toStdString();
+    const QByteArray file = fileBytes(m_request.applicationsPath);
+    EXPECT_FALSE(file.contains("<ApplID>999</ApplID>"));
+    EXPECT_EQ(file.count("<SECOBJ."), 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ConcurrentExportTest, testing::Values(SecurityBackend::PostgreSQL),
                          [](const testing::TestParamInfo<SecurityBackend>& info) {
                              return std::string(test::backendName(info.param));
                          });
