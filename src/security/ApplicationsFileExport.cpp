@@ -1,5 +1,6 @@
 #include "security/ApplicationsFileExport.h"
 
+#include "security/ExactSelect.h"
 #include "security/SecurityTexts.h"
 #include "security/TableColumns.h"
 #include "security/TransferFiles.h"
@@ -89,24 +90,49 @@ bool ApplicationsFileExport::open(QString& detail)
     if (!objectsByApplication)
         return false;
 
-    // Every row numbered in the order the database reads its table, as a plain read of it gives them.
-    const QString rowNumber = m_connection.dialect().rowNumber();
-    const auto numbered = [&](const Table& table) {
-        return QStringLiteral("(SELECT %1 - 1 AS qel_position, t.* FROM %2 t)").arg(rowNumber, table.sqlName);
+    // Every row numbered in the order the database reads its table (as a plain read of it gives them),
+    // with its keys as stored for pairing and its columns read exactly.
+    const platform::SqlDialect& dialect = m_connection.dialect();
+    const QString rowNumber = dialect.rowNumber();
+    const auto numbered = [&](const Table& table, const QString& applications, const QString& groups) {
+        const QString groupKey =
+            groups.isEmpty() ? QString() : QStringLiteral("t.%1 AS qel_group_key, ").arg(groups);
+        return QStringLiteral("(SELECT %1 - 1 AS qel_position, t.%2 AS qel_application, %3%4 FROM %5 t)")
+            .arg(rowNumber, applications, groupKey,
+                 exactSelectList(dialect, table.columns.record(), QStringLiteral("t")), table.sqlName);
     };
-    const QString parents = QStringLiteral("(SELECT %1 - 1 AS qel_parent, t.%2 AS qel_key FROM %3 t)")
-                                .arg(rowNumber, *applications, m_applications->sqlName);
-    const QString groupsSql = QStringLiteral("SELECT p.qel_parent, p.qel_key, c.* FROM %1 c LEFT JOIN %2 p "
-                                             "ON c.%3 = p.qel_key ORDER BY p.qel_parent, c.qel_position")
-                                  .arg(numbered(*m_groups), parents, *groupsByApplication);
+    // The table's own columns, as the numbered read names them.
+    const auto own = [&](const Table& table, const QString& alias) {
+        QStringList list;
+        const QSqlRecord& record = table.columns.record();
+        for (int i = 0; i < record.count(); ++i)
+            list << alias + u'.' + dialect.quoteIdentifier(record.fieldName(i));
+        return list.join(QStringLiteral(", "));
+    };
+    const QSqlRecord& applicationColumns = m_applications->columns.record();
+    const QString parents =
+        QStringLiteral("(SELECT %1 - 1 AS qel_parent, t.%2 AS qel_application, %3 AS qel_key FROM %4 t)")
+            .arg(rowNumber, *applications,
+                 exactColumn(dialect, applicationColumns.field(applicationColumns.indexOf(applicationKey)),
+                             QStringLiteral("t.") + *applications),
+                 m_applications->sqlName);
+    const QString groupsSql =
+        QStringLiteral("SELECT p.qel_parent, p.qel_key, c.qel_position, %1 FROM %2 c LEFT JOIN %3 p "
+                       "ON c.qel_application = p.qel_application ORDER BY p.qel_parent, c.qel_position")
+            .arg(own(*m_groups, QStringLiteral("c")), numbered(*m_groups, *groupsByApplication, QString()),
+                 parents);
     const QString objectsSql =
         QStringLiteral(
-            "SELECT g.qel_parent, g.qel_group, g.qel_key, o.* FROM %1 o LEFT JOIN "
-            "(SELECT p.qel_parent, c.qel_position AS qel_group, c.%2 AS qel_key, c.%5 AS qel_application "
-            "FROM %3 c JOIN %4 p ON c.%5 = p.qel_key) g ON o.%6 = g.qel_key AND o.%7 = g.qel_application "
+            "SELECT g.qel_parent, g.qel_group, g.qel_key, o.qel_position, %1 FROM %2 o LEFT JOIN "
+            "(SELECT p.qel_parent, c.qel_position AS qel_group, c.%3 AS qel_key, c.qel_application, "
+            "c.qel_group_key FROM %4 c JOIN %5 p ON c.qel_application = p.qel_application) g "
+            "ON o.qel_group_key = g.qel_group_key AND o.qel_application = g.qel_application "
             "ORDER BY g.qel_parent, g.qel_group, o.qel_position")
-            .arg(numbered(*m_objects), *groups, numbered(*m_groups), parents, *groupsByApplication, *objects,
-                 *objectsByApplication);
+            .arg(own(*m_objects, QStringLiteral("o")), numbered(*m_objects, *objectsByApplication, *objects),
+                 *groups, numbered(*m_groups, *groupsByApplication, *groups), parents);
+    const QString applicationsSql =
+        QStringLiteral("SELECT %1 FROM %2 t")
+            .arg(exactSelectList(dialect, applicationColumns, QStringLiteral("t")), m_applications->sqlName);
 
     m_applications->helpers = 0;
     m_groups->helpers = GroupHelperCount;
@@ -115,9 +141,7 @@ bool ApplicationsFileExport::open(QString& detail)
     m_groups->keyNames = {groupKey, applicationKey};
     m_objects->keyNames = {groupKey, applicationKey};
     const std::pair<Table*, QString> reads[] = {
-        {m_applications.get(), QStringLiteral("SELECT * FROM ") + m_applications->sqlName},
-        {m_groups.get(), groupsSql},
-        {m_objects.get(), objectsSql}};
+        {m_applications.get(), applicationsSql}, {m_groups.get(), groupsSql}, {m_objects.get(), objectsSql}};
     for (const auto& [read, sql] : reads) {
         if (!read->stream.open(sql)) {
             detail = QString::fromLatin1(texts::kTableUnreadable).arg(read->name, m_connection.lastError());

@@ -6,7 +6,9 @@
 #include "platform/SqlRowStream.h"
 #include "platform/SqlTransaction.h"
 #include "security/ApplicationsFileExport.h"
+#include "security/ExactSelect.h"
 #include "security/SecurityTexts.h"
+#include "security/TableColumns.h"
 #include "security/TableElementWriter.h"
 #include "security/TransferFileWriter.h"
 
@@ -63,9 +65,16 @@ SecurityExport::Outcome SecurityExport::ExportTable(const QString& table, const 
     platform::SqlTransaction snapshot(connection, platform::SqlTransaction::Kind::Read);
     if (!snapshot.started())
         return unreadable();
-    platform::SqlRowStream rows(connection, kRowsCursor);
     // The table name is one of the transfer's own, never the user's.
-    if (!rows.open(QStringLiteral("SELECT * FROM %1").arg(m_connector.qualifiedTable(table))))
+    const QString sqlTable = m_connector.qualifiedTable(table);
+    TableColumns tableColumns;
+    QString reason;
+    if (!tableColumns.read(connection, sqlTable, reason))
+        return unreadable();
+    platform::SqlRowStream rows(connection, kRowsCursor);
+    if (!rows.open(QStringLiteral("SELECT %1 FROM %2 t")
+                       .arg(exactSelectList(connection.dialect(), tableColumns.record(), QStringLiteral("t")),
+                            sqlTable)))
         return unreadable();
 
     platform::AtomicFile file(path);

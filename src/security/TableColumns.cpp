@@ -14,6 +14,7 @@ bool TableColumns::read(platform::SqlConnection& connection, const QString& tabl
         return false;
     }
     const QSqlRecord record = query->record();
+    m_record = record;
     m_quotedByFoldedName.clear();
     for (int i = 0; i < record.count(); ++i) {
         const QString name = record.fieldName(i);

@@ -3,6 +3,7 @@
 #include "platform/SqlConnection.h"
 
 #include <QHash>
+#include <QSqlRecord>
 #include <QString>
 
 #include <optional>
@@ -20,9 +21,12 @@ public:
 
     // The column named `name` without regard to case, quoted for SQL; nullopt when the table has none.
     std::optional<QString> quoted(const QString& name) const;
+    // Every column in the table's order, with the type the driver gives its values.
+    const QSqlRecord& record() const { return m_record; }
 
 private:
     QHash<QString, QString> m_quotedByFoldedName;
+    QSqlRecord m_record;
 };
 
 } // namespace qel::security

@@ -63,7 +63,12 @@ TEST_P(ExportReferenceTest, FixedDatabaseGivesTheReferenceFiles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, ExportReferenceTest, testing::Values(SecurityBackend::SQLite),
+// Every provider writes the same bytes, time stamps with the fraction the database holds in one form
+// (PostgreSQL's lost their microseconds, and wrote a 'T' where SQLite has a blank). Not SQLite through
+// ODBC, whose driver gives a double as text of 15 digits (0.30000000000000004 as 0.3).
+INSTANTIATE_TEST_SUITE_P(Backends, ExportReferenceTest,
+                         testing::Values(SecurityBackend::SQLite, SecurityBackend::PostgreSQL,
+                                         SecurityBackend::OdbcPostgreSQL),
                          [](const testing::TestParamInfo<SecurityBackend>& info) {
                              return std::string(test::backendName(info.param));
                          });

@@ -91,8 +91,6 @@ protected:
             {id, name, description});
     }
 
-    bool isSQLiteNative() const { return GetParam() == SecurityBackend::SQLite; }
-
     test::TempQelHome m_home;
     std::unique_ptr<test::SecurityTestDatabase> m_database;
     SecurityConnector m_connector{platform::Machine::at(m_home.path())};
@@ -124,10 +122,8 @@ TEST_P(SecurityExportTest, RolesAndProfilesAreWrittenAsTheTablesHoldThem)
     EXPECT_EQ(field(roles.rows.at(0), QStringLiteral("RoleName")), QStringLiteral("Operator"));
     EXPECT_EQ(field(roles.rows.at(0), QStringLiteral("RoleDesc")), QStringLiteral("Runs the plant"));
     EXPECT_EQ(field(roles.rows.at(1), QStringLiteral("RoleDesc")), QString()) << "NULL is an empty element";
-    // The date-time as stored: SQLite keeps the text, the others give a date-time written in ISO 8601.
-    EXPECT_EQ(field(roles.rows.at(0), QStringLiteral("CREATETIME")),
-              isSQLiteNative() ? QStringLiteral("2003-07-04 09:05:00")
-                               : QStringLiteral("2003-07-04T09:05:00"));
+    // The date-time as the database writes it, the same on every provider.
+    EXPECT_EQ(field(roles.rows.at(0), QStringLiteral("CREATETIME")), QStringLiteral("2003-07-04 09:05:00"));
 
     const FileTable profiles = readFile(m_request.profilesPath);
     ASSERT_EQ(profiles.rows.size(), 1);
@@ -206,6 +202,41 @@ TEST_P(SecurityExportTest, HostileValuesRoundTripFromTheDatabase)
     ASSERT_EQ(roles.rows.size(), values.size());
     for (qsizetype i = 0; i < values.size(); ++i)
         EXPECT_EQ(field(roles.rows.at(i), QStringLiteral("RoleDesc")), values.at(i)) << i;
+}
+
+// 64-bit integers are written whole on every provider (ODBC read SQLite's as 32 bits: -1), and the
+// applications nest by them.
+TEST_P(SecurityExportTest, SixtyFourBitKeysAreWrittenWhole)
+{
+    if (GetParam() == SecurityBackend::PostgreSQL || GetParam() == SecurityBackend::OdbcPostgreSQL) {
+        // The reference schema's INTEGER has 32 bits there.
+        const std::pair<const char*, const char*> columns[] = {{"KVTAPPL", "ApplID"},
+                                                               {"SECGROUP", "ApplID"},
+                                                               {"SECGROUP", "GroupID"},
+                                                               {"SECOBJ", "ApplID"},
+                                                               {"SECOBJ", "GroupID"}};
+        for (const auto& [table, column] : columns)
+            m_database->exec(QStringLiteral("ALTER TABLE %1 ALTER \"%2\" TYPE BIGINT")
+                                 .arg(QLatin1String(table), QLatin1String(column)));
+    }
+    m_database->exec(QStringLiteral("INSERT INTO KVTAPPL (\"ApplID\", \"ApplName\") VALUES "
+                                    "(9223372036854775807, 'Big'), (-1, 'Minus one')"));
+    m_database->exec(QStringLiteral("INSERT INTO SECGROUP (\"GroupID\", \"ApplID\", \"GroupName\") VALUES "
+                                    "(-9223372036854775808, 9223372036854775807, 'G')"));
+    m_database->exec(QStringLiteral("INSERT INTO SECOBJ (\"ApplID\", \"GroupID\", \"SecObjName\") VALUES "
+                                    "(9223372036854775807, -9223372036854775808, 'O')"));
+    m_request.roles = m_request.profiles = false;
+    ASSERT_TRUE(runExport()) << m_status.last().toStdString();
+    const QByteArray file = fileBytes(m_request.applicationsPath);
+    EXPECT_TRUE(file.contains("<KVTAPPL.0><ApplID>9223372036854775807</ApplID><ApplName>Big</ApplName>"))
+        << file.left(300).toStdString();
+    EXPECT_TRUE(
+        file.contains("<SECGROUP><SECGROUP.0><GroupID>-9223372036854775808</GroupID>"
+                      "<ApplID>9223372036854775807</ApplID><GroupName>G</GroupName><GroupDesc></GroupDesc>"
+                      "<SECOBJ><SECOBJ.0><ApplID>9223372036854775807</ApplID>"))
+        << file.toStdString();
+    EXPECT_TRUE(file.contains("<ApplID>-1</ApplID><ApplName>Minus one</ApplName>"));
+    EXPECT_EQ(file.count("<SECGROUP.0>"), 1) << "the group under its own application only";
 }
 
 // A value XML cannot hold fails that table alone, names where it is, and leaves the old file.
@@ -324,6 +355,48 @@ TEST_P(OracleExportTest, TablesAreReadWithTheDevovPrefix)
 
 INSTANTIATE_TEST_SUITE_P(Backends, OracleExportTest,
                          testing::Values(SecurityBackend::PostgreSQL, SecurityBackend::OdbcPostgreSQL),
+                         [](const testing::TestParamInfo<SecurityBackend>& info) {
+                             return std::string(test::backendName(info.param));
+                         });
+
+// Text SQLite holds that is no UTF-8, or that XML cannot carry, fails the table and keeps the old file
+// (SQLite itself would hand it over with U+FFFD in its place, and the file said something else).
+class SQLiteTextExportTest : public SecurityExportTest
+{
+};
+
+TEST_P(SQLiteTextExportTest, TextThatIsNoXmlTextFailsTheTable)
+{
+    struct Case
+    {
+        const char* name;
+        const char* bytes; // hex
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"invalid UTF-8", "61FF62",
+         "Table KVTROLE, row 0, column RoleDesc holds bytes that are not UTF-8 text."},
+        {"encoded surrogate", "EDA080",
+         "Table KVTROLE, row 0, column RoleDesc holds bytes that are not UTF-8 text."},
+        {"U+FFFE", "EFBFBE",
+         "Table KVTROLE, row 0, column RoleDesc holds a character that an XML file cannot carry (U+FFFE)."},
+    };
+    m_request.profiles = m_request.applications = false;
+    for (const Case& sample : cases) {
+        m_database->exec(QStringLiteral("DELETE FROM KVTROLE"));
+        m_database->exec(QStringLiteral("INSERT INTO KVTROLE (\"RoleID\", \"RoleName\", \"RoleDesc\") VALUES "
+                                        "('R1', 'N', CAST(X'%1' AS TEXT))")
+                             .arg(QLatin1String(sample.bytes)));
+        m_home.writeFile(QStringLiteral("KVTROLE.XML"), "old roles");
+        m_status.messages.clear();
+        EXPECT_FALSE(runExport()) << sample.name;
+        EXPECT_EQ(m_status.last(), QStringLiteral("Export Failed\n") + QString::fromLatin1(sample.detail))
+            << sample.name;
+        EXPECT_EQ(fileBytes(m_request.rolesPath), QByteArray("old roles")) << sample.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SQLiteTextExportTest, testing::Values(SecurityBackend::SQLite),
                          [](const testing::TestParamInfo<SecurityBackend>& info) {
                              return std::string(test::backendName(info.param));
                          });
