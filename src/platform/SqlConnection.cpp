@@ -1,5 +1,6 @@
 #include "platform/SqlConnection.h"
 
+#include "platform/ConnectionText.h"
 #include "platform/Logging.h"
 #include "platform/PostgresConnectDefaults.h"
 
@@ -152,6 +153,15 @@ bool SqlConnection::exec(const QString& sql, const QVariantList& binds)
     return run(sql, binds).has_value();
 }
 
+bool SqlConnection::execKept(const QString& sql, const QVariantList& binds)
+{
+    std::optional<QSqlQuery> query = takePrepared(sql);
+    if (!query || !execute(*query, binds))
+        return false;
+    keepPrepared(sql, std::move(*query));
+    return true;
+}
+
 SqlConnection::Fetch SqlConnection::next(QSqlQuery& query)
 {
     if (query.next())
@@ -218,7 +228,9 @@ void SqlConnection::setError(const QString& what)
 {
     m_lastError = what;
     m_lastErrorCode.clear();
-    qCWarning(lcSql).noquote() << m_purpose << "database" << m_target.databaseName << ":" << what;
+    // An ODBC connection string may hold a password.
+    qCWarning(lcSql).noquote() << m_purpose << "database" << withoutPasswords(m_target.databaseName) << ":"
+                               << what;
 }
 
 } // namespace qel::platform

@@ -108,6 +108,9 @@ public:
             keepPrepared(sql, std::move(*query));
         return read;
     }
+    // exec() for a write that a loop repeats (a batch of inserts): the statement stays prepared on
+    // this connection for the next write of the same text.
+    bool execKept(const QString& sql, const QVariantList& binds);
     // The single value of a one-row query: nullopt on failure or when there is no row (then
     // `found` is false, when given).
     std::optional<QVariant> scalar(const QString& sql, const QVariantList& binds = {}, bool* found = nullptr);
@@ -147,7 +150,8 @@ private:
     QString m_lastError;
     QString m_lastErrorCode;
     int m_depth = 0;
-    // Statements of select(), ready for their next run; never more than a store's few texts.
+    // Statements of select() and execKept(), ready for their next run; never more than a store's few
+    // texts.
     std::unordered_map<QString, QSqlQuery> m_prepared;
 };
 

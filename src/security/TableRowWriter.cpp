@@ -1,9 +1,5 @@
 #include "security/TableRowWriter.h"
 
-#include "platform/Logging.h"
-
-#include <QSqlError>
-
 #include <algorithm>
 
 namespace qel::security {
@@ -28,27 +24,10 @@ bool TableRowWriter::ensureColumns(QString& error)
 
 bool TableRowWriter::exec(const QString& sql, const QVariantList& values, QString& error)
 {
-    auto prepared = m_prepared.find(sql);
-    if (prepared == m_prepared.end()) {
-        QSqlQuery query(m_connection.database());
-        query.setForwardOnly(true);
-        if (!query.prepare(sql)) {
-            error = platform::SqlConnection::errorText(query.lastError());
-            qCWarning(lcSql).noquote() << sql << ":" << error;
-            return false;
-        }
-        prepared = m_prepared.emplace(sql, std::move(query)).first;
-    }
-    QSqlQuery& query = prepared->second;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        query.bindValue(int(i), values[i]);
-    if (!query.exec()) {
-        error = platform::SqlConnection::errorText(query.lastError());
-        qCWarning(lcSql).noquote() << sql << ":" << error;
-        return false;
-    }
-    query.finish();
-    return true;
+    if (m_connection.execKept(sql, values))
+        return true;
+    error = m_connection.lastError();
+    return false;
 }
 
 std::optional<QString> TableRowWriter::quotedColumn(const QString& name, QString& error) const

@@ -5,17 +5,14 @@
 #include "security/TableColumns.h"
 
 #include <QList>
-#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
-
-#include <map>
 
 namespace qel::security {
 
 // Writes rows from a transfer file into one security table. Names are matched to the table's own
 // columns; values are bound as text, so that the database converts them to its columns' types.
-// Statements are prepared once per text and reused for every run that has it.
+// Statements stay prepared on the connection for every run that has the same text.
 class TableRowWriter
 {
 public:
@@ -48,7 +45,6 @@ private:
     QString m_table;
     TableColumns m_columns;
     bool m_columnsRead = false;
-    std::map<QString, QSqlQuery> m_prepared; // by statement
 };
 
 } // namespace qel::security
