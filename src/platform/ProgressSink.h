@@ -12,6 +12,9 @@ public:
     virtual ~ProgressSink() = default;
     virtual void open(const QString& title) = 0;
     virtual void step() = 0;
+    // A sign of life within a long unit of work (between the types of one library, while a server is
+    // awaited), so that a window can repaint; nothing is counted. Cheap: call it as often as needed.
+    virtual void pulse() {}
 };
 
 // For operations that run where nobody watches.

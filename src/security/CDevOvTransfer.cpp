@@ -102,8 +102,16 @@ void CDevOvTransfer::setButtonsEnabled(bool enabled)
     m_import->setEnabled(enabled);
 }
 
+bool CDevOvTransfer::anyChecked() const
+{
+    return m_profiles->isChecked() || m_roles->isChecked() || m_applications->isChecked();
+}
+
 bool CDevOvTransfer::OnExport()
 {
+    // With nothing to transfer, nothing visible happens, not even the status box emptied.
+    if (!anyChecked())
+        return true;
     // The progress dialog repaints the window between rows; the buttons must not start another
     // transfer meanwhile.
     setButtonsEnabled(false);
@@ -115,6 +123,8 @@ bool CDevOvTransfer::OnExport()
 
 bool CDevOvTransfer::OnImport()
 {
+    if (!anyChecked())
+        return true;
     setButtonsEnabled(false);
     app::PageProgress progress(this);
     const bool imported =

@@ -48,6 +48,7 @@ protected:
 private:
     // The checked files and their paths, for the export or the import.
     template <typename Request> Request request() const;
+    bool anyChecked() const;
     void setButtonsEnabled(bool enabled);
 
     SecurityConnector m_connector;

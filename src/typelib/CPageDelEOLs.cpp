@@ -186,6 +186,8 @@ void CPageDelEOLs::OnScan()
 {
     setButtonsEnabled(false);
     m_list->setRowCount(0);
+    // The count of an earlier scan does not stand while this one runs.
+    m_summary->clear();
     std::vector<RegisteredEol> rows;
     {
         app::PageProgress progress(this);
@@ -214,6 +216,7 @@ void CPageDelEOLs::OnRemove()
         }
     }
     setButtonsEnabled(false);
+    m_summary->clear();
     std::vector<bool> removed;
     {
         app::PageProgress progress(this);

@@ -7,6 +7,7 @@
 #include "ui/DialogControl.h"
 #include "ui/DropDownList.h"
 #include "ui/PageLayout.h"
+#include "ui/PageProgress.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -149,6 +150,7 @@ bool CPageGenEOL::OnCreate()
     QString database;
     ReadConnectionFields(server, database);
     const EolTarget target{m_target->text().trimmed(), server, database, m_writeNames->isChecked()};
+    app::PageProgress busy(this);
     TypeLibraryGeneration generation(m_context);
     bool created = false;
     if (libraryMode()) {

@@ -3,6 +3,7 @@
 #include "typelib/VbProjectUpdate.h"
 #include "ui/DialogControl.h"
 #include "ui/PageLayout.h"
+#include "ui/PageProgress.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -75,6 +76,7 @@ void CUpdateVBProj::OnBrowse()
 
 bool CUpdateVBProj::OnUpdate()
 {
+    app::PageProgress busy(this);
     return VbProjectUpdate(*this).UpdateProjectReferences(m_path->text());
 }
 

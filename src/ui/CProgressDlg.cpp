@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QProgressBar>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace qel::app {
 
@@ -13,11 +16,12 @@ namespace {
 const QRect kBarRect(10, 10, 265, 20);
 const QSize kClientSize(kBarRect.right() + 1 + kBarRect.left(), kBarRect.bottom() + 1 + kBarRect.top());
 
-// Lets the windows repaint while the owner keeps the thread busy; user input waits, so the page
-// cannot be used while its action runs.
-void paintPending()
+// `placed` moved as little as needed to lie wholly inside `area` (its top-left corner when it is larger).
+QRect keptInside(QRect placed, const QRect& area)
 {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
+    return placed;
 }
 
 } // namespace
@@ -49,11 +53,14 @@ void CProgressDlg::Open()
     m_bar->setValue(kMinimum);
     m_bar->setTextVisible(false);
 
+    const QWidget* ownerWindow = m_owner->window();
     QRect placed(QPoint(), kClientSize);
-    placed.moveCenter(m_owner->window()->geometry().center());
+    placed.moveCenter(ownerWindow->geometry().center());
+    if (const QScreen* screen = ownerWindow->screen())
+        placed = keptInside(placed, screen->availableGeometry());
     m_dialog->setGeometry(placed);
     m_dialog->show();
-    paintPending();
+    paint();
 }
 
 void CProgressDlg::Step()
@@ -61,8 +68,32 @@ void CProgressDlg::Step()
     if (m_dialog == nullptr)
         return;
     const int next = m_bar->value() + kStep;
+    // A bar repaints itself at once on every change of its value; this one only asks to be painted
+    // with the window.
+    m_bar->setUpdatesEnabled(false);
     m_bar->setValue(next > kMaximum ? kMinimum : next);
-    paintPending();
+    m_bar->setUpdatesEnabled(true);
+    paintIfDue();
+}
+
+void CProgressDlg::Pulse()
+{
+    if (m_owner != nullptr && m_owner->isVisible())
+        paintIfDue();
+}
+
+void CProgressDlg::paintIfDue()
+{
+    if (!m_sincePaint.isValid() || m_sincePaint.elapsed() >= kPaintInterval.count())
+        paint();
+}
+
+void CProgressDlg::paint()
+{
+    // User input waits, so that nothing on the page can start while its action runs; whoever owns
+    // the action decides what becomes of it.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    m_sincePaint.start();
 }
 
 } // namespace qel::app

@@ -101,7 +101,8 @@ TEST_F(CDevOvTransferTest, ExportWritesTheFilesWithTheButtonsDisabledMeanwhile)
     EXPECT_EQ(status()->toPlainText(), QStringLiteral("Exported Successfully"));
     EXPECT_EQ(writtenFiles(), (QStringList{QStringLiteral("KVTAPPL.XML"), QStringLiteral("KVTROLE.XML"),
                                            QStringLiteral("WYDPROFILES.XML")}));
-    EXPECT_EQ(enabledWhileReporting, QList<bool>(6, false));
+    // The box emptied as the export starts, then its three reports.
+    EXPECT_EQ(enabledWhileReporting, QList<bool>(8, false));
     EXPECT_TRUE(exportButton()->isEnabled());
     EXPECT_EQ(m_page.connector().dbKind(), QStringLiteral("SQLITE"));
 }
@@ -144,7 +145,8 @@ TEST_F(CDevOvTransferTest, ImportWritesTheCheckedFilesBackWithTheButtonsDisabled
                      [&] { enabledWhileReporting << exportButton()->isEnabled(); });
     control<QPushButton>(CDevOvTransfer::IdcImport)->click();
     EXPECT_EQ(status()->toPlainText(), QStringLiteral("Imported Successfully"));
-    EXPECT_EQ(enabledWhileReporting, QList<bool>{false});
+    // The box emptied as the import starts, then its report.
+    EXPECT_EQ(enabledWhileReporting, (QList<bool>{false, false}));
     EXPECT_TRUE(exportButton()->isEnabled());
 
     control<QLineEdit>(CDevOvTransfer::IdcRolesPath)->setText(m_home.filePath(QStringLiteral("missing.xml")));

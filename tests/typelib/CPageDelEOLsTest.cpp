@@ -1,5 +1,6 @@
 #include "typelib/CPageDelEOLs.h"
 
+#include "DialogShowProbe.h"
 #include "EoTestDatabase.h"
 #include "PrintQString.h"
 #include "TestOperationContext.h"
@@ -238,6 +239,20 @@ TEST_F(CPageDelEOLsTest, ScanAndRemovalShowTheirProgressOverThePage)
               (QStringList{QStringLiteral("Scanning Registry"), QStringLiteral("Removing from Registry")}));
     EXPECT_FALSE(watch.scanEnabledMeanwhile);
     EXPECT_TRUE(control<QPushButton>(CPageDelEOLs::IdcScan)->isEnabled());
+}
+
+// The line under the list tells of the scan or removal that ran last, never of an earlier one while
+// the next runs.
+TEST_F(CPageDelEOLsTest, TheSummaryIsEmptyWhileAScanOrRemovalRuns)
+{
+    m_page.show();
+    click(CPageDelEOLs::IdcScan);
+    QStringList summariesMeanwhile;
+    const test::DialogShowProbe probe([&](QDialog*) { summariesMeanwhile << summary(); });
+    click(CPageDelEOLs::IdcScan);
+    click(CPageDelEOLs::IdcRemove);
+    EXPECT_EQ(summariesMeanwhile, (QStringList{QString(), QString()}));
+    EXPECT_EQ(summary(), QStringLiteral("Registrations removed: 2"));
 }
 
 TEST_F(CPageDelEOLsTest, AMachineWithoutRegistrationsShowsNone)

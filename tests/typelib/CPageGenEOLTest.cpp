@@ -232,6 +232,19 @@ TEST_F(CPageGenEOLTest, GuidModeWritesTheTypedGuidWithoutNamesWhenUnticked)
     EXPECT_EQ(m_probe.file(kTypedGuid, QStringLiteral("1.0")), path);
 }
 
+// The outcome of the last file does not stand while the next one is written.
+TEST_F(CPageGenEOLTest, ACreationEmptiesTheStatusBoxAsItStarts)
+{
+    auto* box = control<QPlainTextEdit>(app::CStatusPage::kIdStatus);
+    box->setPlainText(QStringLiteral("Rovarorodu Zeravod Library File Created"));
+    QStringList shown;
+    QObject::connect(box, &QPlainTextEdit::textChanged, [&] { shown << box->toPlainText(); });
+    chooseLibrary(QStringLiteral("Plant-Units"));
+    target()->setText(eolPath("Plant-Units.eol"));
+    click(CPageGenEOL::IdcCreate);
+    EXPECT_EQ(shown, (QStringList{QString(), QStringLiteral("Rovarorodu Zeravod Library File Created")}));
+}
+
 // Every refusal says why and leaves no file (not even the empty one the check of the target could
 // make) and no registration.
 TEST_F(CPageGenEOLTest, RefusalsWriteAndRegisterNothing)

@@ -86,6 +86,19 @@ TEST_F(CUpdateVBProjTest, AMissingProjectIsReported)
     EXPECT_EQ(status(), QStringLiteral("File does not exists or has Readonly permission"));
 }
 
+// The outcome of the last update does not stand while the next one runs.
+TEST_F(CUpdateVBProjTest, AnUpdateEmptiesTheStatusBoxAsItStarts)
+{
+    auto* box = control<QPlainTextEdit>(app::CStatusPage::kIdStatus);
+    box->setPlainText(QStringLiteral("The VBP File updated"));
+    QStringList shown;
+    QObject::connect(box, &QPlainTextEdit::textChanged, [&] { shown << box->toPlainText(); });
+    path()->setText(m_home.filePath(QStringLiteral("missing.vbp")));
+    click(CUpdateVBProj::IdcUpdate);
+    EXPECT_EQ(shown,
+              (QStringList{QString(), QStringLiteral("File does not exists or has Readonly permission")}));
+}
+
 TEST_F(CUpdateVBProjTest, GrowingThePageGrowsTheStatusBoxOnly)
 {
     m_page.show();
