@@ -31,6 +31,7 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
         return fail(QString::fromLatin1(kCannotList).arg(database) + u'\n' + reason);
     // Every library is read over this one connection.
     objectmodel::XoDatabase eoDatabase(m_context.machine);
+    eoDatabase.setProgress(m_context.progress);
     if (objectmodel::xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << "Export of all libraries from" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));

@@ -26,6 +26,7 @@ int LibraryExport::ExportLibrary(const QString& database, const QString& server,
         return fail(QString::fromLatin1(EoMessages::kExportAccessDenied));
 
     objectmodel::XoDatabase eoDatabase(m_context.machine);
+    eoDatabase.setProgress(m_context.progress);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));

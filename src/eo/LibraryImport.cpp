@@ -65,6 +65,7 @@ int LibraryImport::ImportLibrary(const QString& database, const QString& server,
         return fail(QString::fromLatin1(EoMessages::kImportAccessDenied));
 
     objectmodel::XoDatabase eoDatabase(m_context.machine);
+    eoDatabase.setProgress(m_context.progress);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << "Import into" << database << ":" << eoDatabase.lastError();
         return fail(QString::fromLatin1(EoMessages::kImportCannotSetParams));

@@ -96,8 +96,9 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
         qCWarning(lcEo) << eoDatabase.lastError();
         return fail(QString::fromLatin1(kExportCannotReadParts).arg(header.name));
     }
-    const TopLevelEodFile::PartSource parts = [&eoDatabase](std::uint32_t index,
-                                                            std::unique_ptr<QIODevice>& part) {
+    const TopLevelEodFile::PartSource parts = [this, &eoDatabase](std::uint32_t index,
+                                                                  std::unique_ptr<QIODevice>& part) {
+        m_context.progress.pulse();
         QByteArray bytes;
         if (xoFailed(eoDatabase.GetTopLevelPart(index, bytes)))
             return false;
@@ -131,6 +132,7 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
     std::uint32_t index = 0;
     bool streamed = platform::writeUInt32(&partStream, 0);
     const auto appendPart = [&](const QByteArray& part) {
+        m_context.progress.pulse();
         streamed =
             streamed && partStream.putChar(kPartRecord) && platform::writeUInt32(&partStream, index++) &&
             platform::writeUInt32(&partStream, quint32(part.size())) && partStream.write(part) == part.size();
@@ -146,6 +148,7 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
 
     const TopLevelEodFile::Header& header = summary.header;
     XoDatabase eoDatabase(m_context.machine);
+    eoDatabase.setProgress(m_context.progress);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
         qCWarning(lcEo) << eoDatabase.lastError();
         return fail(QString::fromLatin1(kImportCannotSetParams));

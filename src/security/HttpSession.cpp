@@ -68,7 +68,7 @@ public:
     // Runs the request; the client's reason when the exchange failed.
     std::optional<QString> run(const QUrl& url, const QByteArray* postBody, const QString& user,
                                const QString& password, std::chrono::milliseconds connectTimeout,
-                               std::chrono::milliseconds totalTimeout);
+                               std::chrono::milliseconds totalTimeout, const HttpSession::Waiting& waiting);
 
     long status() const { return m_status; }
     const QByteArray& body() const { return m_body; }
@@ -137,9 +137,38 @@ private:
     QByteArray m_body;
 };
 
+// Runs the transfer of `easy` to its end, calling `waiting` between slices of at most
+// HttpSession::kWaitSlice; the transfer's own outcome.
+CURLcode perform(CURL* easy, const HttpSession::Waiting& waiting)
+{
+    const std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+    if (!multi || curl_multi_add_handle(multi.get(), easy) != CURLM_OK)
+        return CURLE_OUT_OF_MEMORY;
+    CURLcode code = CURLE_OK;
+    for (int running = 1; running != 0;) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+            code = CURLE_RECV_ERROR;
+            break;
+        }
+        if (running != 0) {
+            curl_multi_poll(multi.get(), nullptr, 0, int(HttpSession::kWaitSlice.count()), nullptr);
+            if (waiting)
+                waiting();
+        }
+    }
+    int left = 0;
+    while (const CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy)
+            code = message->data.result;
+    }
+    curl_multi_remove_handle(multi.get(), easy);
+    return code;
+}
+
 std::optional<QString> Exchange::run(const QUrl& url, const QByteArray* postBody, const QString& user,
                                      const QString& password, std::chrono::milliseconds connectTimeout,
-                                     std::chrono::milliseconds totalTimeout)
+                                     std::chrono::milliseconds totalTimeout,
+                                     const HttpSession::Waiting& waiting)
 {
     initialiseCurlOnce();
     const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -183,7 +212,7 @@ std::optional<QString> Exchange::run(const QUrl& url, const QByteArray* postBody
         curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     }
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = perform(h, waiting);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &m_status);
     if (code == CURLE_OK || (m_truncated && m_status != 0))
         return std::nullopt;
@@ -192,7 +221,9 @@ std::optional<QString> Exchange::run(const QUrl& url, const QByteArray* postBody
 
 } // namespace
 
-HttpSession::HttpSession(HttpLimits limits) : m_limits(limits) {}
+HttpSession::HttpSession(HttpLimits limits, Waiting waiting) : m_limits(limits), m_waiting(std::move(waiting))
+{
+}
 
 QString HttpSession::post(const QString& url, const QByteArray& body, const QString& user,
                           const QString& password) const
@@ -217,8 +248,8 @@ QString HttpSession::post(const QString& url, const QByteArray& body, const QStr
     form.append('\0');
 
     Exchange first(m_limits.maxAnswerBytes);
-    if (const auto reason =
-            first.run(*target, &form, user, password, m_limits.connectTimeout, m_limits.totalTimeout))
+    if (const auto reason = first.run(*target, &form, user, password, m_limits.connectTimeout,
+                                      m_limits.totalTimeout, m_waiting))
         return clientFailure(*reason);
 
     Exchange second(m_limits.maxAnswerBytes);
@@ -241,7 +272,7 @@ QString HttpSession::post(const QString& url, const QByteArray& body, const QStr
             return {};
         }
         if (const auto reason =
-                second.run(*redirected, nullptr, {}, {}, m_limits.connectTimeout, remaining()))
+                second.run(*redirected, nullptr, {}, {}, m_limits.connectTimeout, remaining(), m_waiting))
             return clientFailure(*reason);
         if (second.status() != kStatusOk) {
             qCWarning(lcHttp).noquote()

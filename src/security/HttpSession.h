@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <chrono>
+#include <functional>
 
 namespace qel::security {
 
@@ -24,13 +25,19 @@ struct HttpLimits
 class HttpSession
 {
 public:
-    explicit HttpSession(HttpLimits limits = {});
+    // Called about every kWaitSlice while a request waits for the server (its connection, its
+    // answer), so that a caller's window can repaint.
+    using Waiting = std::function<void()>;
+    static constexpr std::chrono::milliseconds kWaitSlice{50};
+
+    explicit HttpSession(HttpLimits limits = {}, Waiting waiting = {});
 
     QString post(const QString& url, const QByteArray& body, const QString& user = {},
                  const QString& password = {}) const;
 
 private:
     HttpLimits m_limits;
+    Waiting m_waiting;
 };
 
 } // namespace qel::security

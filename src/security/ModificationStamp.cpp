@@ -113,7 +113,7 @@ bool ModificationStamp::StampModification(const QString& modifyName, const QStri
         }
         writeStamp(connection, modifyName, modifyDn, modifyType);
     }
-    m_refresh.send();
+    m_refresh.send(m_progress);
     return true;
 }
 

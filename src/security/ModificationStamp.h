@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgressSink.h"
 #include "platform/SqlConnection.h"
 #include "platform/StatusSink.h"
 #include "security/RefreshRequest.h"
@@ -10,13 +11,13 @@
 namespace qel::security {
 
 // Records in the one-row table KVTGlobal when and by what the security tables were last changed,
-// then tells the security server to refresh.
+// then tells the security server to refresh (pulsing `progress` while the server is awaited).
 class ModificationStamp
 {
 public:
     ModificationStamp(SecurityConnector& connector, platform::StatusSink& status,
-                      const RefreshRequest& refresh)
-        : m_connector(connector), m_status(status), m_refresh(refresh)
+                      platform::ProgressSink& progress, const RefreshRequest& refresh)
+        : m_connector(connector), m_status(status), m_progress(progress), m_refresh(refresh)
     {
     }
 
@@ -32,6 +33,7 @@ public:
 private:
     SecurityConnector& m_connector;
     platform::StatusSink& m_status;
+    platform::ProgressSink& m_progress;
     const RefreshRequest& m_refresh;
 };
 

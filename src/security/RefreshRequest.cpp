@@ -34,14 +34,16 @@ std::optional<QString> RefreshRequest::serverAddress() const
     return platform::regStringFromBytes(data);
 }
 
-bool RefreshRequest::send() const
+bool RefreshRequest::send(platform::ProgressSink& progress) const
 {
     const std::optional<QString> address = serverAddress();
     if (!address) {
         qCInfo(lcHttp) << "No security server address (URL): no refresh request sent";
         return false;
     }
-    const QString answer = HttpSession(m_limits).post(*address + QLatin1String(kRefreshQuery), kRefreshForm);
+    const QString answer = HttpSession(m_limits, [&progress] {
+                               progress.pulse();
+                           }).post(*address + QLatin1String(kRefreshQuery), kRefreshForm);
     qCInfo(lcHttp).noquote() << "Refresh request answered:" << answer.left(200);
     return true;
 }

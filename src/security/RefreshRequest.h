@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ProgressSink.h"
 #include "platform/Registry.h"
 #include "security/HttpSession.h"
 
@@ -25,8 +26,8 @@ public:
     std::optional<QString> serverAddress() const;
 
     // Posts the refresh to the address; the server's answer is not looked at. false when there is
-    // no address and nothing was sent.
-    bool send() const;
+    // no address and nothing was sent. `progress` is pulsed while the server is awaited.
+    bool send(platform::ProgressSink& progress) const;
 
 private:
     platform::Registry m_registry;

@@ -1,5 +1,6 @@
 #include "security/RefreshRequest.h"
 
+#include "CountingProgressSink.h"
 #include "ScriptedHttpServer.h"
 #include "TempQelHome.h"
 #include "platform/RegistryKey.h"
@@ -36,23 +37,30 @@ class RefreshRequestUrl : public testing::TestWithParam<UrlCase>
 {
 };
 
+// Creates the machine's QEL settings key with the value "URL" of `type` holding `bytes` (no value for
+// empty bytes); false when the registry refuses.
+bool writeUrl(const qel::platform::Registry& registry, std::uint32_t type, const QByteArray& bytes)
+{
+    RegistryKey key;
+    if (RegistryKey::create(registry, qel::platform::RegRoot::LocalMachine,
+                            QString::fromLatin1(qel::registry::SettingsKeys::kQelKey),
+                            qel::platform::RegAccess::All, qel::platform::RegView::Native,
+                            key) != qel::platform::RegStatus::Ok)
+        return false;
+    return bytes.isEmpty() ||
+           key.setValue(QStringLiteral("URL"), type, bytes) == qel::platform::RegStatus::Ok;
+}
+
 TEST_P(RefreshRequestUrl, SendsOnlyToAStringAddressOfAtMost256Bytes)
 {
     qel::test::TempQelHome home;
     qel::test::ScriptedHttpServer server;
     ASSERT_TRUE(server.isRunning());
     const qel::platform::Registry registry(home.filePath(QStringLiteral("registry.db")));
-    RegistryKey key;
-    ASSERT_EQ(RegistryKey::create(registry, qel::platform::RegRoot::LocalMachine,
-                                  QString::fromLatin1(qel::registry::SettingsKeys::kQelKey),
-                                  qel::platform::RegAccess::All, qel::platform::RegView::Native, key),
-              qel::platform::RegStatus::Ok);
-    const QByteArray bytes = GetParam().bytes(server.url(QStringLiteral("/echo")));
-    if (!bytes.isEmpty()) {
-        ASSERT_EQ(key.setValue(QStringLiteral("URL"), GetParam().type, bytes), qel::platform::RegStatus::Ok);
-    }
+    ASSERT_TRUE(writeUrl(registry, GetParam().type, GetParam().bytes(server.url(QStringLiteral("/echo")))));
 
-    EXPECT_EQ(RefreshRequest(registry).send(), GetParam().sent);
+    qel::platform::NoProgress unseen;
+    EXPECT_EQ(RefreshRequest(registry).send(unseen), GetParam().sent);
     const QStringList seen = server.requests();
     if (GetParam().sent)
         EXPECT_EQ(seen, QStringList{kRefreshSeen});
@@ -82,5 +90,21 @@ const UrlCase kUrls[] = {
 
 INSTANTIATE_TEST_SUITE_P(Setting, RefreshRequestUrl, testing::ValuesIn(kUrls),
                          [](const testing::TestParamInfo<UrlCase>& info) { return info.param.name; });
+
+// A server that keeps the request waiting does not keep the window from painting: the caller hears
+// from the request about every HttpSession::kWaitSlice until it gives up.
+TEST(RefreshRequest, PulsesWhileTheServerKeepsItWaiting)
+{
+    qel::test::TempQelHome home;
+    qel::test::ScriptedHttpServer server;
+    ASSERT_TRUE(server.isRunning());
+    const qel::platform::Registry registry(home.filePath(QStringLiteral("registry.db")));
+    ASSERT_TRUE(writeUrl(registry, qel::platform::RegSz, withZero(server.url(QStringLiteral("/silent")))));
+    const std::chrono::milliseconds waited{600};
+    qel::test::CountingProgressSink progress;
+    EXPECT_TRUE(RefreshRequest(registry, {std::chrono::milliseconds(1500), waited}).send(progress));
+    EXPECT_GE(progress.pulses, int(waited / qel::security::HttpSession::kWaitSlice) / 2);
+    EXPECT_EQ(progress.steps, 0);
+}
 
 } // namespace

@@ -60,7 +60,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.reply(200, [("X-Status", "QEL Error: no such object")], b"hidden")
         elif path == "/big":
             self.reply(200, body=b"a" * (3 * 1024 * 1024))
-        elif path == "/silent":
+        elif path.split("?")[0] == "/silent":
             time.sleep(60)
         else:
             self.reply(404, body=b"not here")

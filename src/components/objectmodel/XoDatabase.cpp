@@ -119,7 +119,8 @@ XoResult XoDatabase::measureLibraryData(EoStore& store, std::int64_t libraryRowI
 XoResult XoDatabase::writeLibraryData(EoStore& store, const EoLibraryRow& library, quint32 typeCount,
                                       qint64 length, QIODevice* device)
 {
-    const auto written = [device](const QByteArray& bytes) {
+    const auto written = [this, device](const QByteArray& bytes) {
+        pulse();
         return device->write(bytes) == bytes.size()
                    ? XoOutcome{}
                    : XoOutcome::failure(XoStreamFailed, device->errorString());
@@ -132,6 +133,7 @@ XoResult XoDatabase::writeLibraryData(EoStore& store, const EoLibraryRow& librar
         XoFailed,
         QStringLiteral("The types of library \"%1\" changed while they were read").arg(library.name));
     const auto writeType = [&](const EoTypeRow& type, std::optional<qint64> definitionSize) {
+        pulse();
         // One state of the database cannot give other types the second time; never write other
         // bytes than the length promised all the same.
         streamed += LibraryStream::typeRecordSize(type.name, definitionSize);
@@ -203,6 +205,7 @@ XoResult XoDatabase::WriteLibrary(const QString& guidText, const QString& librar
         stored = LibraryStream::read(
             data, length,
             [&](const EoTypeRow& type, std::optional<qint64> definitionSize, QIODevice* device) {
+                pulse();
                 EoTypeRow row = type;
                 if (xoFailed(insertType(row, definitionSize ? device : nullptr, definitionSize.value_or(0))))
                     return XoOutcome::failure(XoFailed, store->lastError());
@@ -301,8 +304,9 @@ XoResult XoDatabase::PutTopLevelParts(const QByteArray& stream, XoTopLevel& crea
         return fail(read);
     }
     return putTopLevel(
-        [&parts](EoStore& store, std::int64_t rowId) {
+        [this, &parts](EoStore& store, std::int64_t rowId) {
             for (std::size_t index = 0; index < parts.size(); ++index) {
+                pulse();
                 if (xoFailed(store.insertTopLevelPart(rowId, std::uint32_t(index), parts[index])))
                     return XoOutcome::failure(XoFailed, store.lastError());
             }
@@ -317,10 +321,11 @@ XoResult XoDatabase::PutTopLevelParts(QIODevice* stream, XoTopLevel& created)
         return fail(XoWrongState, QStringLiteral("No TopLevel import was begun"));
     const std::uint32_t partCount = m_pending->partCount;
     return putTopLevel(
-        [stream, partCount](EoStore& store, std::int64_t rowId) {
+        [this, stream, partCount](EoStore& store, std::int64_t rowId) {
             QByteArray part;
             return TopLevelPartStream::read(
                 stream, partCount, [&](std::uint32_t index, std::uint32_t size, QIODevice* device) {
+                    pulse();
                     part = device->read(size);
                     if (part.size() != qsizetype(size))
                         return XoOutcome::failure(XoFailed,

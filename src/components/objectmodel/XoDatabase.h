@@ -8,6 +8,7 @@
 #include "components/objectmodel/XoTopLevel.h"
 
 #include "platform/Machine.h"
+#include "platform/ProgressSink.h"
 
 #include <QByteArray>
 #include <QIODevice>
@@ -45,6 +46,10 @@ public:
     // file name, the database does not exist or cannot be opened (lastError says why). The option
     // is for server providers; SQLite has none.
     XoResult SetDBParams(const QString& server, const QString& database, std::uint32_t connectionOption);
+
+    // The long reads and writes (ReadLibrary, WriteLibrary, PutTopLevelParts) pulse `progress` at
+    // every type, definition piece or part, so that a window can repaint while they run.
+    void setProgress(platform::ProgressSink& progress) { m_progress = &progress; }
 
     // Where ReadLibrary writes a library's data stream: called once, when the library's facts are
     // filled in, with the stream's exact length, it gives the device for the stream's bytes, or
@@ -154,6 +159,11 @@ private:
     XoResult resolveNew(EoStore& store, const TopLevelKey& key, ResolvedKey& resolved);
     XoResult fail(XoResult result, const QString& message);
     XoResult fail(const XoOutcome& outcome);
+    void pulse()
+    {
+        if (m_progress != nullptr)
+            m_progress->pulse();
+    }
 
     platform::Registry m_registry;
     QString m_eoFolder;
@@ -162,6 +172,7 @@ private:
     std::optional<std::int64_t> m_selectedTopLevel; // chosen by SetTopLevel to read parts from
     std::optional<PendingImport> m_pending;         // set by BeginTopLevelImport
     QString m_lastError;
+    platform::ProgressSink* m_progress = nullptr;
 };
 
 } // namespace qel::objectmodel

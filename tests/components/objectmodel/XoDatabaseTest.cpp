@@ -1,5 +1,6 @@
 #include "components/objectmodel/XoDatabase.h"
 #include "ByteBuilder.h"
+#include "CountingProgressSink.h"
 #include "EoProviderDatabase.h"
 #include "EoTestDatabase.h"
 #include "FailDevice.h"
@@ -9,6 +10,8 @@
 #include "components/objectmodel/LibraryStream.h"
 
 #include <QBuffer>
+
+#include <functional>
 
 namespace qel::objectmodel::test {
 namespace {
@@ -410,6 +413,50 @@ TEST_P(XoDatabaseTest, ExtendingCannotOverflowThePartCountOrReachAMissingTopLeve
               XoInvalidArgument);
     EXPECT_EQ(eo.ExtendTopLevel(QString(), kGuidText, kPump, QStringLiteral("Line-7"), first, 1), XoNotFound);
     EXPECT_EQ(first, 5u);
+}
+
+// The long calls give a sign of life at every type, definition and part, so that a window stays
+// painted through a library or TopLevel of any size; they count no step.
+TEST_P(XoDatabaseTest, LongReadsAndWritesPulseAtEveryTypeAndPart)
+{
+    qel::test::CountingProgressSink progress;
+    XoDatabase source = open();
+    source.setProgress(progress);
+    QString guid, textA, textB, name = QStringLiteral("Plant-Units");
+    std::uint32_t number = 0;
+    QByteArray data;
+    ASSERT_EQ(readLibrary(source, guid, name, textA, textB, number, data), XoOk);
+    EXPECT_GE(progress.pulses, 2) << "two types";
+
+    progress.pulses = 0;
+    XoDatabase target = open(createDatabase(QStringLiteral("copy")));
+    target.setProgress(progress);
+    ASSERT_EQ(writeLibrary(target, guid, name, textA, textB, number, data), XoOk)
+        << target.lastError().toStdString();
+    EXPECT_EQ(progress.pulses, 2);
+
+    const std::vector<QByteArray> parts{QByteArray("first"), QByteArray(""), QByteArray("third")};
+    const QByteArray stream = partStream(parts);
+    QBuffer device;
+    device.setData(stream);
+    ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+    const std::function<XoResult(XoTopLevel&)> puts[] = {
+        [&](XoTopLevel& created) { return source.PutTopLevelParts(stream, created); },
+        [&](XoTopLevel& created) { return source.PutTopLevelParts(&device, created); },
+    };
+    int topLevel = 2;
+    for (const auto& put : puts) {
+        const QString topLevelName = QStringLiteral("Line-%1").arg(topLevel++);
+        ASSERT_EQ(source.SetTopLevel(QString(), kGuidText, kPump, topLevelName, XoDatabase::SetTopLevelCreate,
+                                     6000),
+                  XoOk);
+        ASSERT_EQ(source.BeginTopLevelImport(QString(), kGuidText, kPump, topLevelName, 3, QString()), XoOk);
+        progress.pulses = 0;
+        XoTopLevel created;
+        ASSERT_EQ(put(created), XoOk) << source.lastError().toStdString();
+        EXPECT_EQ(progress.pulses, 3) << topLevelName.toStdString();
+    }
+    EXPECT_EQ(progress.steps, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Providers, XoDatabaseTest, kProviders, providerCaseName);
