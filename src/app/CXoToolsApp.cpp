@@ -79,7 +79,7 @@ int CXoToolsApp::InitInstance(const QString& commandLine, StartupUi& ui)
     m_target = EoTargetServices::currentTarget(m_machine, options.database, options.server);
     const EoTargetServices services(m_machine, m_target,
                                     plan.action == StartupAction::MainWindow
-                                        ? EoTargetServices::AccessRules::OpenedPerCheck
+                                        ? EoTargetServices::AccessRules::KeptWhileBusy
                                         : EoTargetServices::AccessRules::KeptOpen);
     const platform::OperationContext context(
         m_machine, m_target,

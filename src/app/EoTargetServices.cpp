@@ -4,6 +4,9 @@
 #include "platform/Guid.h"
 #include "platform/Logging.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 namespace qel::app {
 
 using objectmodel::xoFailed;
@@ -24,7 +27,10 @@ std::shared_ptr<XoManager> managerOf(const platform::Machine& machine, const pla
 EoTargetServices::EoTargetServices(platform::Machine machine, platform::EoTarget target,
                                    AccessRules accessRules)
     : m_machine(std::move(machine)), m_target(std::move(target)),
-      m_accessManager(accessRules == AccessRules::KeptOpen ? managerOf(m_machine, m_target) : nullptr)
+      m_accessManager(accessRules == AccessRules::KeptOpen ? managerOf(m_machine, m_target) : nullptr),
+      m_busyManager(accessRules == AccessRules::KeptWhileBusy
+                        ? std::make_shared<std::shared_ptr<objectmodel::XoManager>>()
+                        : nullptr)
 {
 }
 
@@ -46,10 +52,26 @@ platform::EoTarget EoTargetServices::currentTarget(const platform::Machine& mach
     return target;
 }
 
+std::shared_ptr<XoManager> EoTargetServices::accessManager() const
+{
+    if (m_accessManager)
+        return m_accessManager;
+    QCoreApplication* application = QCoreApplication::instance();
+    // Without an event loop nothing would ever let it go: one manager per check.
+    if (application == nullptr)
+        return managerOf(m_machine, m_target);
+    if (!*m_busyManager) {
+        *m_busyManager = managerOf(m_machine, m_target);
+        // Run by the event loop only: after the action, or at its next repaint.
+        QMetaObject::invokeMethod(
+            application, [kept = m_busyManager] { kept->reset(); }, Qt::QueuedConnection);
+    }
+    return *m_busyManager;
+}
+
 bool EoTargetServices::CheckAccess(const QString& objectName, const QString& className, int mode) const
 {
-    const std::shared_ptr<XoManager> manager =
-        m_accessManager ? m_accessManager : managerOf(m_machine, m_target);
+    const std::shared_ptr<XoManager> manager = accessManager();
     if (xoFailed(manager->QueryAccess(objectName, className, mode))) {
         qCWarning(lcObjectModel) << "Access check on" << objectName << ":" << manager->lastError();
         return false;
