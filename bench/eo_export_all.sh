@@ -22,23 +22,7 @@ bench_require "$QELTOOLS" "$QELADMIN" "$(command -v sqlite3 || echo sqlite3)"
 bench_workdir eo_export_all_bench
 mkdir -p "$WORK/out"
 
-python3 - "$WORK/model.json" "$LIBRARIES" <<'PY'
-import base64, json, sys
-path, count = sys.argv[1], int(sys.argv[2])
-definition = base64.b64encode(b"<type name='Point'><prop name='value' unit='bar'/></type>").decode()
-model = {"libraries": [{
-    "name": "lib%05d" % i,
-    "guid": "{%08X-0000-4000-8000-000000000000}" % (i + 1),
-    "textA": "Benchmark", "textB": None, "number": i,
-    "types": [{"name": "Point", "id": 1, "listed": True, "definition": definition}],
-} for i in range(count)]}
-with open(path, "w") as out:
-    json.dump(model, out)
-PY
-
-admin create --database BenchSource
-admin use --database BenchSource
-admin load "$WORK/model.json"
+bench_one_type_libraries BenchSource "$LIBRARIES"
 
 # A first export gives the peer its blobs: the same bytes, in a database of sqlite3's own.
 "$QELTOOLS" -e -d BenchSource -l -f "$WORK/out" >/dev/null

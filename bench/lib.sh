@@ -47,6 +47,26 @@ measure() {
     ELAPSED=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
 }
 
+# Creates the EO database $1, makes it the current one, and loads $2 libraries of one small type each.
+bench_one_type_libraries() {
+    python3 - "$WORK/model.json" "$2" <<'PY'
+import base64, json, sys
+path, count = sys.argv[1], int(sys.argv[2])
+definition = base64.b64encode(b"<type name='Point'><prop name='value' unit='bar'/></type>").decode()
+model = {"libraries": [{
+    "name": "lib%05d" % i,
+    "guid": "{%08X-0000-4000-8000-000000000000}" % (i + 1),
+    "textA": "Benchmark", "textB": None, "number": i,
+    "types": [{"name": "Point", "id": 1, "listed": True, "definition": definition}],
+} for i in range(count)]}
+with open(path, "w") as out:
+    json.dump(model, out)
+PY
+    admin create --database "$1"
+    admin use --database "$1"
+    admin load "$WORK/model.json"
+}
+
 mb() { awk -v n="$1" 'BEGIN { printf "%.1f", n / 1048576 }'; }
 rate() { awk -v n="$1" -v s="$2" 'BEGIN { printf "%.1f", (s > 0 ? n / 1048576 / s : 0) }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
