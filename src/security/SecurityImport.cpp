@@ -4,6 +4,7 @@
 #include "platform/Logging.h"
 #include "platform/SqlTransaction.h"
 #include "security/ModificationStamp.h"
+#include "security/RowSpool.h"
 #include "security/SecurityTexts.h"
 #include "security/TableRowWriter.h"
 #include "security/TransferFileReader.h"
@@ -107,61 +108,64 @@ bool SecurityImport::writeBatch(platform::SqlConnection& connection, TableRowWri
     return true;
 }
 
-TransferFileReader::Outcome SecurityImport::importRows(TransferFileReader& reader, const QString& path,
-                                                       int level, platform::SqlConnection& connection,
-                                                       RowWriter writer, bool profilesFile,
-                                                       const TargetTable& target, bool& rejected,
-                                                       QString& error)
+// The rows of one table, written a batch at a time as they come.
+class SecurityImport::TableImport
 {
-    rejected = false;
-    std::optional<TableRowWriter> table;
-    QList<ImportRow> batch;
-    const auto flush = [&] {
-        const bool written = batch.isEmpty() || writeBatch(connection, *table, batch, error);
-        batch.clear();
-        rejected = !written;
+public:
+    TableImport(SecurityImport& import, platform::SqlConnection& connection, RowWriter writer,
+                bool profilesFile)
+        : m_import(import), m_connection(connection), m_writer(writer), m_profilesFile(profilesFile)
+    {
+    }
+
+    // The table as SQL names it; rows may come from then on.
+    void start(const QString& sqlName) { m_table.emplace(m_connection, sqlName); }
+    // false once a batch was rejected (error says which row and why).
+    bool add(const TransferRow& row)
+    {
+        m_batch << ImportRow::read(m_writer, row, m_profilesFile);
+        return m_batch.size() < kRowsPerBatch || flush();
+    }
+    bool flush()
+    {
+        const bool written = m_batch.isEmpty() || m_import.writeBatch(m_connection, *m_table, m_batch, error);
+        m_batch.clear();
+        rejected = rejected || !written;
         return written;
-    };
-    TransferFileReader::Handlers handlers;
-    handlers.table = [&](const QString& name) {
-        const std::optional<QString> sqlName = target(name, error);
-        rejected = !sqlName;
-        if (sqlName)
-            table.emplace(connection, *sqlName);
-        return bool(sqlName);
-    };
-    handlers.row = [&](const TransferRow& row) {
-        if (row.level != level)
-            return true;
-        batch << ImportRow::read(writer, row, profilesFile);
-        return batch.size() < kRowsPerBatch || flush();
-    };
-    TransferFileReader::Outcome outcome = reader.read(path, handlers);
-    if (outcome == TransferFileReader::Outcome::Read && !flush())
-        outcome = TransferFileReader::Outcome::Stopped;
-    return outcome;
-}
+    }
+
+    QString error;
+    bool rejected = false;
+
+private:
+    SecurityImport& m_import;
+    platform::SqlConnection& m_connection;
+    RowWriter m_writer;
+    bool m_profilesFile;
+    std::optional<TableRowWriter> m_table;
+    QList<ImportRow> m_batch;
+};
 
 bool SecurityImport::reportUnread(const TransferFileReader& reader, TransferFileReader::Outcome outcome,
                                   const QString& path, const char* pathMessage)
 {
-    qCWarning(lcSecurity).noquote() << "Cannot read" << path << ":" << reader.error();
     switch (outcome) {
+    case TransferFileReader::Outcome::Read:
+    case TransferFileReader::Outcome::Stopped:
+        return false;
     case TransferFileReader::Outcome::Unreadable:
         m_status.showStatus(QString::fromLatin1(pathMessage));
-        return true;
+        break;
     case TransferFileReader::Outcome::NotTransferFile:
         // The reader's reason and line, so that the file can be mended.
         m_status.showStatus(QString::fromLatin1(pathMessage) + u'\n' + reader.error());
-        return true;
+        break;
     case TransferFileReader::Outcome::MissingContainer:
         reportFailure(texts::kImportFailed, reader.error());
-        return true;
-    case TransferFileReader::Outcome::Read:
-    case TransferFileReader::Outcome::Stopped:
         break;
     }
-    return false;
+    qCWarning(lcSecurity).noquote() << "Cannot read" << path << ":" << reader.error();
+    return true;
 }
 
 bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
@@ -186,25 +190,30 @@ bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
 
     // On Oracle the rows go to the table the file names, which must be a security table.
     const bool oracle = m_connector.dbKind() == QLatin1String(securitydb::kKindOracle);
-    const RowWriter writer = oracle ? RowWriter::FlatRecordset : RowWriter::Statement;
-    const TargetTable target = [&](const QString& name, QString& refusal) -> std::optional<QString> {
+    TableImport rows(*this, connection, oracle ? RowWriter::FlatRecordset : RowWriter::Statement,
+                     profilesFile);
+    TransferFileReader reader;
+    TransferFileReader::Handlers handlers;
+    handlers.table = [&](const QString& name) {
         const std::optional<QString> named = oracle ? securityTable(name) : table;
         if (!named) {
-            refusal = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
-            return std::nullopt;
+            rows.rejected = true;
+            rows.error = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
+            return false;
         }
-        return m_connector.qualifiedTable(*named);
+        rows.start(m_connector.qualifiedTable(*named));
+        return true;
     };
-    TransferFileReader reader;
-    bool rejected = false;
-    const TransferFileReader::Outcome outcome =
-        importRows(reader, path, 0, connection, writer, profilesFile, target, rejected, error);
+    handlers.row = [&](const TransferRow& row) { return rows.add(row); };
+    const TransferFileReader::Outcome outcome = reader.read(path, handlers);
     if (reportUnread(reader, outcome, path, pathMessage))
         return false;
-    if (rejected) {
+    if (outcome == TransferFileReader::Outcome::Read)
+        rows.flush();
+    if (rows.rejected) {
         // The rows before the rejected one stay imported.
         transaction.commit();
-        reportFailure(failedMessage, error);
+        reportFailure(failedMessage, rows.error);
         return false;
     }
     if (!transaction.commit()) {
@@ -237,32 +246,71 @@ bool SecurityImport::ImportApplications(const QString& path)
             reportFailure(texts::kApplicationExists, connection.lastError());
             return false;
         }
-        // The applications, then their groups, then the groups' objects: one reading of the file for
-        // each, so that no more than a batch of rows is held. The first reading checks all of it.
+        // The applications are written as the file is read; their groups and the groups' objects
+        // wait on disk until all applications are in, so that the file is read once and no more
+        // than a batch of rows is held.
         const QString groupsTable = QString::fromLatin1(kGroupsTable);
         const QString objectsTable = QString::fromLatin1(kObjectsTable);
-        TransferFileReader reader({groupsTable, objectsTable});
-        const std::optional<QString> levelTables[] = {std::nullopt, groupsTable, objectsTable};
-        for (int level = 0; level < int(std::size(levelTables)); ++level) {
-            const TargetTable target = [&](const QString& name, QString& refusal) -> std::optional<QString> {
-                const std::optional<QString> named =
-                    levelTables[level] ? levelTables[level] : securityTable(name);
-                if (!named) {
-                    refusal = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
-                    return std::nullopt;
-                }
-                return m_connector.qualifiedTable(*named);
-            };
-            bool rejected = false;
-            const TransferFileReader::Outcome outcome = importRows(
-                reader, path, level, connection, RowWriter::Application, false, target, rejected, error);
-            if (reportUnread(reader, outcome, path, texts::kImportApplicationsPath))
-                return false;
-            if (rejected) {
-                transaction.commit();
-                reportFailure(texts::kApplicationExists, error);
+        RowSpool spools[2];
+        for (RowSpool& spool : spools) {
+            if (!spool.open(error)) {
+                reportFailure(texts::kImportFailed, error);
                 return false;
             }
+        }
+        bool spooled = true;
+        TableImport applications(*this, connection, RowWriter::Application, false);
+        TransferFileReader reader({groupsTable, objectsTable});
+        TransferFileReader::Handlers handlers;
+        handlers.table = [&](const QString& name) {
+            const std::optional<QString> named = securityTable(name);
+            if (!named) {
+                applications.rejected = true;
+                applications.error = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
+                return false;
+            }
+            applications.start(m_connector.qualifiedTable(*named));
+            return true;
+        };
+        handlers.row = [&](const TransferRow& row) {
+            if (row.level == 0)
+                return applications.add(row);
+            spooled = spools[row.level - 1].append(row);
+            return spooled;
+        };
+        const TransferFileReader::Outcome outcome = reader.read(path, handlers);
+        if (reportUnread(reader, outcome, path, texts::kImportApplicationsPath))
+            return false;
+        if (outcome == TransferFileReader::Outcome::Read)
+            applications.flush();
+        const auto rejected = [&](TableImport& rows) {
+            transaction.commit();
+            reportFailure(texts::kApplicationExists, rows.error);
+            return false;
+        };
+        if (applications.rejected)
+            return rejected(applications);
+        const QString* tables[] = {&groupsTable, &objectsTable};
+        for (int level = 0; level < 2; ++level) {
+            RowSpool& spool = spools[level];
+            if (!spooled || !spool.rewind()) {
+                reportFailure(texts::kImportFailed, spool.errorString());
+                return false;
+            }
+            TableImport rows(*this, connection, RowWriter::Application, false);
+            rows.start(m_connector.qualifiedTable(*tables[level]));
+            for (TransferRow row; spool.next(row);) {
+                if (!rows.add(row))
+                    break;
+            }
+            if (spool.failed()) {
+                reportFailure(texts::kImportFailed, spool.errorString());
+                return false;
+            }
+            if (!rows.rejected)
+                rows.flush();
+            if (rows.rejected)
+                return rejected(rows);
         }
         if (!transaction.commit()) {
             reportFailure(texts::kApplicationExists, connection.lastError());
@@ -271,7 +319,7 @@ bool SecurityImport::ImportApplications(const QString& path)
     }
     m_status.showStatus(QString::fromLatin1(texts::kImported));
 
-    ModificationStamp stamp(m_connector, m_status, m_progress, m_refresh);
+    ModificationStamp stamp(m_connector, m_status, m_refresh);
     const QString type = QString::fromLatin1(texts::kImportedApplication);
     if (m_runConnection) {
         // Part of the run's transaction; the server hears of it once that is committed.
@@ -329,7 +377,7 @@ bool SecurityImport::run(const ImportRequest& request)
         return false;
     }
     if (m_refreshAfterCommit)
-        m_refresh.send(m_progress);
+        m_refresh.send();
     return true;
 }
 

@@ -12,9 +12,6 @@
 
 #include <QString>
 
-#include <functional>
-#include <optional>
-
 namespace qel::security {
 
 class TableRowWriter;
@@ -66,15 +63,8 @@ private:
     // The connection for one file: the run's own when the run is all or nothing, else a new one.
     // false, with the connection message in `errorText`, when it cannot be opened.
     bool connect(FileConnection& file, QString& errorText);
-    // The table's SQL name for the document element's name; nullopt, with the reason, refuses the file.
-    using TargetTable = std::function<std::optional<QString>(const QString& name, QString& refusal)>;
-    // The rows of one level of the file into its table, in batches as the reader gives them, each
-    // in a savepoint of its own. `rejected` when a row or the table was refused (the reason in
-    // `error`); the rows before it are written.
-    TransferFileReader::Outcome importRows(TransferFileReader& reader, const QString& path, int level,
-                                           platform::SqlConnection& connection, RowWriter writer,
-                                           bool profilesFile, const TargetTable& target, bool& rejected,
-                                           QString& error);
+    class TableImport;
+
     // A batch in one savepoint. One that fails is taken back and written again row by row, each row
     // in its own savepoint, up to the rejected row; false with the rejected row's name and reason.
     bool writeBatch(platform::SqlConnection& connection, TableRowWriter& table, const QList<ImportRow>& batch,

@@ -86,6 +86,8 @@ bool TableRowWriter::write(const QList<ImportRow>& rows, QString& error)
     if (!ensureColumns(error))
         return false;
     QStringList runColumns;
+    // The field names runColumns were found for: rows of a file mostly name the same columns.
+    QStringList runNames;
     QList<const ImportRow*> run;
     const auto flush = [&] {
         const bool written = run.isEmpty() || insertRun(runColumns, run, error);
@@ -109,12 +111,20 @@ bool TableRowWriter::write(const QList<ImportRow>& rows, QString& error)
                 return false;
             continue;
         }
-        const std::optional<QStringList> columns = columnsOf(row.fields, error);
-        if (!columns)
-            return false;
-        if (*columns != runColumns && !flush())
-            return false;
-        runColumns = *columns;
+        const bool sameNames =
+            std::equal(row.fields.begin(), row.fields.end(), runNames.begin(), runNames.end(),
+                       [](const ImportField& field, const QString& name) { return field.name == name; });
+        if (!sameNames) {
+            const std::optional<QStringList> columns = columnsOf(row.fields, error);
+            if (!columns)
+                return false;
+            if (*columns != runColumns && !flush())
+                return false;
+            runColumns = *columns;
+            runNames.clear();
+            for (const ImportField& field : row.fields)
+                runNames << field.name;
+        }
         run << &row;
     }
     return flush();

@@ -51,6 +51,7 @@ TransferFileReader::Outcome TransferFileReader::read(QIODevice& device, const Ha
     m_stopped = m_unreadable = m_missingContainer = false;
     m_table.clear();
     m_error.clear();
+    m_names.clear();
 
     const auto outcome = [this](bool read) {
         if (m_unreadable)
@@ -230,8 +231,14 @@ bool TransferFileReader::readRow(int level, const QString& name)
     bool containerFound = false;
     TransferRow row{level, name, {}};
     QStringList children;
-    for (;;) {
-        const QString child = m_xml.name().toString();
+    // The rows of a level name the same columns: their names are taken from the row before.
+    QStringList& names = m_names[level];
+    for (qsizetype index = 0;; ++index) {
+        if (index == names.size())
+            names << QString();
+        if (names.at(index) != m_xml.name())
+            names[index] = m_xml.name().toString();
+        const QString child = names.at(index);
         for (const QString& earlier : std::as_const(children)) {
             if (earlier.compare(child, Qt::CaseInsensitive) == 0)
                 return refuse(QString::fromLatin1(texts::kColumnTwice).arg(name, child));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -100,6 +101,7 @@ private:
     bool m_missingContainer = false;
     QString m_table;
     QString m_error;
+    QHash<int, QStringList> m_names; // by level, the column names of the last row read
 };
 
 } // namespace qel::security
