@@ -1,5 +1,7 @@
 #include "security/TableRowWriter.h"
 
+#include "components/security/DatabaseKind.h"
+
 #include <algorithm>
 
 namespace qel::security {
@@ -13,12 +15,29 @@ QString valueRows(qsizetype columns, qsizetype rows)
     return row + (u',' + row).repeated(rows - 1);
 }
 
+// The dialect whose limit on the rows of one INSERT holds: through ODBC, that of the database
+// behind the driver where it is one we know (SQLite, PostgreSQL); for the others one row, since
+// Oracle and Access take no more.
+const platform::SqlDialect& insertDialect(platform::SqlConnection& connection)
+{
+    if (connection.dialect().kind() != platform::SqlDialect::Kind::Odbc)
+        return connection.dialect();
+    const QString product = securitydb::kindOfOdbcProduct(securitydb::odbcProductName(connection.database()));
+    if (product == QLatin1String(securitydb::kKindPostgreSQL))
+        return platform::SqlDialect::of(platform::SqlDialect::Kind::PostgreSQL);
+    if (product == QLatin1String(securitydb::kKindSQLite))
+        return platform::SqlDialect::of(platform::SqlDialect::Kind::SQLite);
+    return connection.dialect();
+}
+
 } // namespace
 
 bool TableRowWriter::ensureColumns(QString& error)
 {
-    if (!m_columnsRead)
+    if (!m_columnsRead) {
         m_columnsRead = m_columns.read(m_connection, m_table, error);
+        m_insertDialect = &insertDialect(m_connection);
+    }
     return m_columnsRead;
 }
 
@@ -59,7 +78,7 @@ bool TableRowWriter::deleteWhere(const QString& column, const QString& value, QS
 
 bool TableRowWriter::insertRun(const QStringList& columns, const QList<const ImportRow*>& run, QString& error)
 {
-    const qsizetype most = m_connection.dialect().rowsPerInsert(columns.size());
+    const qsizetype most = m_insertDialect->rowsPerInsert(columns.size());
     const QString into = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(m_table, columns.join(u','));
     for (qsizetype done = 0; done < run.size();) {
         // A power of two rows per statement keeps the statements to prepare few, however long the

@@ -45,6 +45,7 @@ private:
     QString m_table;
     TableColumns m_columns;
     bool m_columnsRead = false;
+    const platform::SqlDialect* m_insertDialect = nullptr;
 };
 
 } // namespace qel::security
