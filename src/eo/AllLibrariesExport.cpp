@@ -33,8 +33,7 @@ int AllLibrariesExport::ExportAllLibraries(const QString& database, const QStrin
     objectmodel::XoDatabase eoDatabase(m_context.machine);
     eoDatabase.setProgress(m_context.progress);
     if (objectmodel::xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
-        qCWarning(lcEo) << "Export of all libraries from" << database << ":" << eoDatabase.lastError();
-        return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));
+        return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams) + u'\n' + eoDatabase.lastError());
     }
     // One state of the database for all the libraries; without it each read holds its own.
     if (objectmodel::xoFailed(eoDatabase.BeginSnapshot()))

@@ -5,6 +5,7 @@
 namespace qel::eo::EoMessages {
 
 inline constexpr char kExportAccessDenied[] = "Export failed: Access denied";
+// The database that cannot be opened says why on a second line, after these two.
 inline constexpr char kExportCannotSetParams[] = "Export failed: Cannot Set the DB Params";
 inline constexpr char kExportCannotRead[] = "Export failed: Cannot Read the Library";
 inline constexpr char kExportCannotOpen[] = "Export failed: Error in Opening the File %1";

@@ -28,8 +28,7 @@ int LibraryExport::ExportLibrary(const QString& database, const QString& server,
     objectmodel::XoDatabase eoDatabase(m_context.machine);
     eoDatabase.setProgress(m_context.progress);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
-        qCWarning(lcEo) << "Export of" << library << "from" << database << ":" << eoDatabase.lastError();
-        return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams));
+        return fail(QString::fromLatin1(EoMessages::kExportCannotSetParams) + u'\n' + eoDatabase.lastError());
     }
     return readInto(eoDatabase, database, library, file, platform::AtomicFile::Durability::Synced);
 }

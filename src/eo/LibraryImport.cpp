@@ -67,8 +67,7 @@ int LibraryImport::ImportLibrary(const QString& database, const QString& server,
     objectmodel::XoDatabase eoDatabase(m_context.machine);
     eoDatabase.setProgress(m_context.progress);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
-        qCWarning(lcEo) << "Import into" << database << ":" << eoDatabase.lastError();
-        return fail(QString::fromLatin1(EoMessages::kImportCannotSetParams));
+        return fail(QString::fromLatin1(EoMessages::kImportCannotSetParams) + u'\n' + eoDatabase.lastError());
     }
     // Whatever the cause, a refused library reads as an existing one.
     if (xoFailed(eoDatabase.WriteLibrary(content.guidText, content.name, content.textA, content.textB,

@@ -80,8 +80,7 @@ int TopLevelTransfer::ExportTopLevel(const QString& database, const QString& ser
 
     XoDatabase eoDatabase(m_context.machine);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
-        qCWarning(lcEo) << eoDatabase.lastError();
-        return fail(QString::fromLatin1(kExportCannotSetParams));
+        return fail(QString::fromLatin1(kExportCannotSetParams) + u'\n' + eoDatabase.lastError());
     }
     if (xoFailed(eoDatabase.SetTopLevel(header.textA, header.libraryGuidText, header.typeId, header.name,
                                         XoDatabase::SetTopLevelOpen, kExportWaitMs))) {
@@ -150,8 +149,7 @@ int TopLevelTransfer::ImportTopLevel(const QString& database, const QString& ser
     XoDatabase eoDatabase(m_context.machine);
     eoDatabase.setProgress(m_context.progress);
     if (xoFailed(eoDatabase.SetDBParams(server, database, m_context.eo.connectionOption))) {
-        qCWarning(lcEo) << eoDatabase.lastError();
-        return fail(QString::fromLatin1(kImportCannotSetParams));
+        return fail(QString::fromLatin1(kImportCannotSetParams) + u'\n' + eoDatabase.lastError());
     }
     objectmodel::XoTopLevel created;
     std::uint32_t first = summary.storedParts;

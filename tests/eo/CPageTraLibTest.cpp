@@ -258,7 +258,7 @@ TEST_F(CPageTraLibTest, ExportWithAnEmptyServerUsesTheLocalOneAndSaysWhatIsMissi
     const Case cases[] = {
         {" ", "plant", "aux.eod", "Successfully Exported To Given File"},
         {"", "plant", "  ", "Export failed: No File Name Given"},
-        {"", " ", "aux.eod", "Export failed: Cannot Set the DB Params"},
+        {"", " ", "aux.eod", "Export failed: Cannot Set the DB Params\nNo EO database name given"},
     };
     chooseLibraryToExport(QStringLiteral("aux"));
     for (const Case& c : cases) {

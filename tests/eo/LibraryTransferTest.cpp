@@ -233,7 +233,10 @@ TEST_P(ExportFailureTest, ReportsOnceAndLeavesTheExistingFileAlone)
     ASSERT_TRUE(writeFile(path("lib.eod"), "old"));
 
     EXPECT_EQ(exportLibrary(QString::fromUtf8(c.library), path("lib.eod"), QString::fromUtf8(c.database)), 0);
-    EXPECT_EQ(m_status.messages, QStringList{QString::fromUtf8(c.message)});
+    // Once, beginning with the fixed text (a database's own reason may follow where it has a path).
+    ASSERT_EQ(m_status.messages.size(), 1);
+    EXPECT_TRUE(m_status.messages.first().startsWith(QString::fromUtf8(c.message)))
+        << m_status.messages.first().toStdString();
     EXPECT_EQ(contents(path("lib.eod")), QByteArray("old"));
 }
 
@@ -241,7 +244,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, ExportFailureTest,
                          ::testing::Values(ExportFailure{"AccessDenied", "Source", "Plant-Units", true,
                                                          "Export failed: Access denied"},
                                            ExportFailure{"DatabaseMissing", "Nowhere", "Plant-Units", false,
-                                                         "Export failed: Cannot Set the DB Params"},
+                                                         "Export failed: Cannot Set the DB Params\n"
+                                                         "The EO database \"Nowhere\" does not exist"},
                                            ExportFailure{"LibraryMissing", "Source", "Nothing", false,
                                                          "Export failed: Cannot Read the Library"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -255,7 +259,12 @@ TEST_F(LibraryTransferTest, ADatabaseThatCannotBeOpenedIsReportedAsSuch)
     EXPECT_EQ(LibraryExport(m_context.context)
                   .ExportLibrary(QStringLiteral("Garbage"), QString(), kLibrary, path("lib.eod")),
               0);
-    EXPECT_EQ(m_status.messages, QStringList{QStringLiteral("Export failed: Cannot Set the DB Params")});
+    ASSERT_EQ(m_status.messages.size(), 1);
+    EXPECT_TRUE(
+        m_status.messages.first().startsWith(QStringLiteral("Export failed: Cannot Set the DB Params\n")));
+    EXPECT_TRUE(
+        m_status.messages.first().endsWith(QStringLiteral("is not an EO database (file is not a database)")))
+        << m_status.messages.first().toStdString();
     EXPECT_FALSE(QFile::exists(path("lib.eod")));
 }
 
@@ -355,7 +364,9 @@ TEST_P(ImportFailureTest, ReportsOnce)
     m_accessChecks.clear();
 
     EXPECT_EQ(importLibrary(path("other.eod"), {}, QString::fromUtf8(c.database)), 0);
-    EXPECT_EQ(m_status.messages, QStringList{QString::fromUtf8(c.message)});
+    ASSERT_EQ(m_status.messages.size(), 1);
+    EXPECT_TRUE(m_status.messages.first().startsWith(QString::fromUtf8(c.message)))
+        << m_status.messages.first().toStdString();
     // The check names the library the file holds, whatever the file is called.
     EXPECT_EQ(m_accessChecks, QStringList{QStringLiteral("Plant-Units XoLibrary 2")});
     EXPECT_FALSE(read(kTarget, kLibrary));
@@ -365,7 +376,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, ImportFailureTest,
                          ::testing::Values(ImportFailure{"AccessDenied", "Target", true, false,
                                                          "Import failed: Access denied"},
                                            ImportFailure{"DatabaseMissing", "Nowhere", false, false,
-                                                         "Import failed: Cannot Set The DB params"},
+                                                         "Import failed: Cannot Set The DB params\n"
+                                                         "The EO database \"Nowhere\" does not exist"},
                                            ImportFailure{"LibraryExists", "Source", false, false,
                                                          "Import failed: Library already Exists"},
                                            ImportFailure{"DataRefusedByTheComponent", "Target", false, true,

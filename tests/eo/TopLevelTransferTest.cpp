@@ -204,7 +204,7 @@ TEST_P(TopLevelTransferTest, AFailedImportCreatesNothing)
          QStringLiteral("Import failed: Invalid or truncated file %1")},
         {"empty file", QByteArray(), m_copy, QStringLiteral("Import failed: Invalid or truncated file %1")},
         {"missing database", whole, databaseNamed(QStringLiteral("missing")),
-         QStringLiteral("Import failed: Cannot Set The DB params")},
+         QStringLiteral("Import failed: Cannot Set The DB params\nThe EO database \"%2\" does not exist")},
         // The system's fixed text, then the component's reason on a line of its own.
         {"TopLevel exists", whole, plant(),
          QStringLiteral("Export failed: CreateTopLevel failed\nThe TopLevel \"Line-1\" of type \"Pump\" "
@@ -220,8 +220,11 @@ TEST_P(TopLevelTransferTest, AFailedImportCreatesNothing)
         const QByteArray plantBefore = dump(plant());
         const QString file = m_home.writeFile(QStringLiteral("in.eod"), c.bytes);
         EXPECT_EQ(m_transfer.ImportTopLevel(c.database, QString(), file), 0);
-        EXPECT_EQ(m_messages,
-                  QStringList{c.message.contains(QLatin1String("%1")) ? c.message.arg(file) : c.message});
+        // The fixed text names the file or the database; a database's reason may go on with its place.
+        QString expected = c.message;
+        expected.replace(QLatin1String("%1"), file).replace(QLatin1String("%2"), c.database);
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages.first().startsWith(expected)) << m_messages.first().toStdString();
         EXPECT_EQ(dump(m_copy), copyBefore);
         EXPECT_EQ(dump(plant()), plantBefore);
     }
