@@ -15,12 +15,12 @@ namespace {
 // Rows between two progress steps, so that a window stays painted through a long table.
 constexpr qint64 kRowsPerStep = 1000;
 
-// What the reads of groups and objects put before the table's own columns: the position of the
+// What the reads of groups and objects put before the table's own columns: the positions of the
 // application (and group) they are written under, NULL for a row that belongs to nothing; the
 // parent's key, to check that the database gave the parents in the same order to every read; the
 // row's own position in its table.
-enum GroupHelpers { GroupParent, GroupParentKey, GroupPosition, GroupHelperCount };
-enum ObjectHelpers { ObjectApplication, ObjectGroup, ObjectParentKey, ObjectPosition, ObjectHelperCount };
+constexpr int kGroupHelpers = 3;  // application, its key, position
+constexpr int kObjectHelpers = 4; // application, group, the group's key, position
 
 } // namespace
 
@@ -135,8 +135,8 @@ bool ApplicationsFileExport::open(QString& detail)
             .arg(exactSelectList(dialect, applicationColumns, QStringLiteral("t")), m_applications->sqlName);
 
     m_applications->helpers = 0;
-    m_groups->helpers = GroupHelperCount;
-    m_objects->helpers = ObjectHelperCount;
+    m_groups->helpers = kGroupHelpers;
+    m_objects->helpers = kObjectHelpers;
     m_applications->keyNames = {applicationKey};
     m_groups->keyNames = {groupKey, applicationKey};
     m_objects->keyNames = {groupKey, applicationKey};
@@ -227,7 +227,7 @@ bool ApplicationsFileExport::write(TransferFileWriter& file, QString& detail)
         while (table->has) {
             if (!table->helperValues.front().isNull()) {
                 detail = QString::fromLatin1(texts::kTableUnreadable)
-                             .arg(table->name, QStringLiteral("the database gave its rows in another order"));
+                             .arg(table->name, QString::fromLatin1(texts::kRowsInAnotherOrder));
                 return false;
             }
             if (!advance(*table, detail))
@@ -237,25 +237,41 @@ bool ApplicationsFileExport::write(TransferFileWriter& file, QString& detail)
     return true;
 }
 
+bool ApplicationsFileExport::nextChild(Table& table, const QList<qint64>& parents, const QString& key,
+                                       QString& detail, bool& found)
+{
+    found = false;
+    // Rows that belong to nothing have no parent position; they were checked as they were read.
+    while (table.has && table.helperValues.front().isNull()) {
+        if (!advance(table, detail))
+            return false;
+    }
+    if (!table.has)
+        return true;
+    for (qsizetype i = 0; i < parents.size(); ++i) {
+        if (table.helperValues.at(i).toLongLong() != parents.at(i))
+            return true;
+    }
+    if (transferText(table.helperValues.at(parents.size())) != key) {
+        detail = QString::fromLatin1(texts::kTableUnreadable)
+                     .arg(table.name, QString::fromLatin1(texts::kRowsInAnotherOrder));
+        return false;
+    }
+    found = true;
+    return true;
+}
+
 bool ApplicationsFileExport::writeGroups(TransferFileWriter& file, qint64 application, const QString& key,
                                          QString& detail)
 {
     Table& groups = *m_groups;
     file.startElement(groups.name);
-    while (groups.has) {
-        const QVariant& parent = groups.helperValues.at(GroupParent);
-        if (parent.isNull()) {
-            if (!advance(groups, detail))
-                return false;
-            continue;
-        }
-        if (parent.toLongLong() != application)
-            break;
-        if (transferText(groups.helperValues.at(GroupParentKey)) != key) {
-            detail = QString::fromLatin1(texts::kTableUnreadable)
-                         .arg(groups.name, QStringLiteral("the database gave its rows in another order"));
+    for (;;) {
+        bool found = false;
+        if (!nextChild(groups, {application}, key, detail, found))
             return false;
-        }
+        if (!found)
+            break;
         groups.writer->startRow();
         const QString groupKey = groups.writer->text(groups.keyColumns.front());
         if (!writeObjects(file, application, groups.position, groupKey, detail))
@@ -273,20 +289,12 @@ bool ApplicationsFileExport::writeObjects(TransferFileWriter& file, qint64 appli
 {
     Table& objects = *m_objects;
     file.startElement(objects.name);
-    while (objects.has) {
-        const QVariant& parent = objects.helperValues.at(ObjectApplication);
-        if (parent.isNull()) {
-            if (!advance(objects, detail))
-                return false;
-            continue;
-        }
-        if (parent.toLongLong() != application || objects.helperValues.at(ObjectGroup).toLongLong() != group)
-            break;
-        if (transferText(objects.helperValues.at(ObjectParentKey)) != key) {
-            detail = QString::fromLatin1(texts::kTableUnreadable)
-                         .arg(objects.name, QStringLiteral("the database gave its rows in another order"));
+    for (;;) {
+        bool found = false;
+        if (!nextChild(objects, {application, group}, key, detail, found))
             return false;
-        }
+        if (!found)
+            break;
         objects.writer->startRow();
         objects.writer->endRow();
         if (!advance(objects, detail))

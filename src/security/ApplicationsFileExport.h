@@ -42,6 +42,10 @@ private:
     bool writeObjects(TransferFileWriter& file, qint64 application, qint64 group, const QString& key,
                       QString& detail);
     bool checkKeys(Table& table, QString& detail) const;
+    // Moves `table` past rows that belong to nothing; `found` when its next row is one of the parent
+    // at `parents` (application, then group), whose key text is `key`.
+    bool nextChild(Table& table, const QList<qint64>& parents, const QString& key, QString& detail,
+                   bool& found);
 
     platform::SqlConnection& m_connection;
     const SecurityConnector& m_connector;

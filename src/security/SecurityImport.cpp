@@ -118,8 +118,17 @@ public:
     {
     }
 
-    // The table as SQL names it; rows may come from then on.
-    void start(const QString& sqlName) { m_table.emplace(m_connection, sqlName); }
+    // Rows go to the security table `table` from now on; a file naming none (`name`) is refused.
+    bool start(const std::optional<QString>& table, const QString& name)
+    {
+        if (!table) {
+            rejected = true;
+            error = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
+            return false;
+        }
+        m_table.emplace(m_connection, m_import.m_connector.qualifiedTable(*table));
+        return true;
+    }
     // false once a batch was rejected (error says which row and why).
     bool add(const TransferRow& row)
     {
@@ -195,14 +204,7 @@ bool SecurityImport::ImportFlatFile(const QString& table, const QString& path)
     TransferFileReader reader;
     TransferFileReader::Handlers handlers;
     handlers.table = [&](const QString& name) {
-        const std::optional<QString> named = oracle ? securityTable(name) : table;
-        if (!named) {
-            rows.rejected = true;
-            rows.error = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
-            return false;
-        }
-        rows.start(m_connector.qualifiedTable(*named));
-        return true;
+        return rows.start(oracle ? securityTable(name) : table, name);
     };
     handlers.row = [&](const TransferRow& row) { return rows.add(row); };
     const TransferFileReader::Outcome outcome = reader.read(path, handlers);
@@ -262,16 +264,7 @@ bool SecurityImport::ImportApplications(const QString& path)
         TableImport applications(*this, connection, RowWriter::Application, false);
         TransferFileReader reader({groupsTable, objectsTable});
         TransferFileReader::Handlers handlers;
-        handlers.table = [&](const QString& name) {
-            const std::optional<QString> named = securityTable(name);
-            if (!named) {
-                applications.rejected = true;
-                applications.error = QString::fromLatin1(texts::kNotSecurityTable).arg(name);
-                return false;
-            }
-            applications.start(m_connector.qualifiedTable(*named));
-            return true;
-        };
+        handlers.table = [&](const QString& name) { return applications.start(securityTable(name), name); };
         handlers.row = [&](const TransferRow& row) {
             if (row.level == 0)
                 return applications.add(row);
@@ -298,7 +291,7 @@ bool SecurityImport::ImportApplications(const QString& path)
                 return false;
             }
             TableImport rows(*this, connection, RowWriter::Application, false);
-            rows.start(m_connector.qualifiedTable(*tables[level]));
+            rows.start(*tables[level], *tables[level]);
             for (TransferRow row; spool.next(row);) {
                 if (!rows.add(row))
                     break;

@@ -19,6 +19,7 @@ inline constexpr char kNotXmlColumn[] =
     "Table %1 has a column named \"%2\", which cannot be an XML element name.";
 inline constexpr char kMissingKey[] = "Table %1, row %2 has no %3 value to nest it by.";
 inline constexpr char kTableUnreadable[] = "Table %1 cannot be read: %2";
+inline constexpr char kRowsInAnotherOrder[] = "the database gave its rows in another order to another read";
 
 inline constexpr char kExportProgressTitle[] = "Exporting DEVOV Data";
 
