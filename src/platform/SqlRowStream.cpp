@@ -12,7 +12,7 @@ constexpr qsizetype kRowsPerPiece = 256;
 
 SqlRowStream::~SqlRowStream()
 {
-    if (m_cursor && m_connection.isOpen()) {
+    if (m_declared && m_connection.isOpen()) {
         m_query.reset();
         m_connection.exec(QStringLiteral("CLOSE ") + m_connection.dialect().quoteIdentifier(m_name));
     }
@@ -32,6 +32,7 @@ bool SqlRowStream::open(const QString& sql)
                                .arg(m_connection.dialect().quoteIdentifier(m_name)) +
                            sql))
         return false;
+    m_declared = true;
     if (!fetch())
         return false;
     m_record = m_query->record();

@@ -43,6 +43,7 @@ private:
     std::optional<QSqlQuery> m_query;
     QSqlRecord m_record;
     bool m_cursor = false;
+    bool m_declared = false;
     qsizetype m_rowsInPiece = 0;
     bool m_lastPiece = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/SqlConnection.h"
 #include "PrintQString.h"
 #include "SqlitePageDamage.h"
+#include "platform/SqlRowStream.h"
 #include "platform/SqlTransaction.h"
 
 #include <QCoreApplication>
@@ -202,6 +203,33 @@ TEST_P(SqlConnectionTest, KeptStatementsReadAfreshEachTime)
         other.exec(QStringLiteral("DELETE FROM %1 WHERE name = ?").arg(quotedTable()), {QStringLiteral("a")}))
         << other.lastError().toStdString();
     EXPECT_EQ(read(QStringLiteral("")), (QStringList{QStringLiteral("b"), QStringLiteral("c")}));
+}
+
+// Streams of one connection read in turn each give all their rows, more than a cursor's piece
+// (PostgreSQL's driver drops a result when another query runs), and a row's values stay readable.
+TEST_P(SqlConnectionTest, StreamsReadInTurnGiveAllTheirRows)
+{
+    constexpr int kRows = 600;
+    for (int i = 0; i < kRows; ++i)
+        ASSERT_TRUE(insert(QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0'))));
+    SqlTransaction snapshot(m_connection, SqlTransaction::Kind::Read);
+    ASSERT_TRUE(snapshot.started());
+    SqlRowStream ascending(m_connection, QStringLiteral("qel_up"));
+    SqlRowStream descending(m_connection, QStringLiteral("qel_down"));
+    ASSERT_TRUE(ascending.open(QStringLiteral("SELECT name FROM %1 ORDER BY name").arg(quotedTable())))
+        << m_connection.lastError().toStdString();
+    ASSERT_TRUE(descending.open(QStringLiteral("SELECT name FROM %1 ORDER BY name DESC").arg(quotedTable())))
+        << m_connection.lastError().toStdString();
+    EXPECT_EQ(ascending.record().fieldName(0), QStringLiteral("name"));
+    for (int i = 0; i < kRows; ++i) {
+        ASSERT_EQ(ascending.next(), SqlConnection::Fetch::Row) << i;
+        ASSERT_EQ(descending.next(), SqlConnection::Fetch::Row) << i;
+        EXPECT_EQ(ascending.value(0).toString(), QStringLiteral("r%1").arg(i, 4, 10, QLatin1Char('0')));
+        EXPECT_EQ(descending.value(0).toString(),
+                  QStringLiteral("r%1").arg(kRows - 1 - i, 4, 10, QLatin1Char('0')));
+    }
+    EXPECT_EQ(ascending.next(), SqlConnection::Fetch::End);
+    EXPECT_EQ(descending.next(), SqlConnection::Fetch::End);
 }
 
 TEST_P(SqlConnectionTest, TellsWhetherATableExists)
