@@ -2,12 +2,16 @@
 # Times `qeladmin sec export` of a large security database (100,000 roles; 1,000 applications with
 # 10 groups of 10 objects each) on SQLite and on PostgreSQL, against dumping the same tables as CSV
 # with `sqlite3 -csv` and `psql -c "\copy ... to ... csv"`; then `qeladmin sec import` of the files
-# into a fresh database, against `sqlite3 .import` and `psql \copy ... from ... csv` of the CSV files.
-# Prints figures and ends with
+# into a fresh database, against `sqlite3 .import` and `psql \copy ... from ... csv` of the CSV files,
+# and once through ODBC on PostgreSQL (the driver "PostgreSQL Unicode"). Also the peak resident
+# memory of each run of ours. Prints figures and ends with
 #   RATIO sec_export_sqlite <ours / sqlite3>
 #   RATIO sec_export_postgres <ours / psql>
 #   RATIO sec_import_sqlite <ours / sqlite3>
 #   RATIO sec_import_postgres <ours / psql>
+#   RATIO sec_import_odbc_postgres <ours through ODBC / psql>
+#   RATIO sec_export_memory <largest peak resident bytes of an export / bytes of the files written>
+#   RATIO sec_import_memory <largest peak resident bytes of an import / bytes of the files read>
 # It never passes or fails on them. Starts a throwaway PostgreSQL server unless QEL_TEST_PG=1.
 #
 #   bash bench/security_transfer.sh                   # uses build/src/admin/qeladmin
@@ -32,6 +36,9 @@ QELADMIN=$(realpath "$QELADMIN")
 
 work=$(mktemp -d /tmp/security_bench.XXXXXX)
 trap '[[ -n ${KEEP:-} ]] || rm -rf "$work"' EXIT
+WORK=$work
+# measure (seconds and peak memory of a run), median, ratio, mb
+source bench/lib.sh
 export QEL_HOME=$work/home
 mkdir -p "$QEL_HOME"
 
@@ -51,17 +58,18 @@ SQL
 
 seconds() { date +%s.%N; }
 elapsed() { python3 -c "print(f'{$2 - $1:.3f}')"; }
-ratio() { python3 -c "print(f'{$1 / $2:.2f}')"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
 
-run_ours() { # folder action: `qeladmin sec ACTION` in the folder, timed
+export_peak_kb=0 import_peak_kb=0
+run_ours() { # folder action: `qeladmin sec ACTION` in the folder; sets ELAPSED and PEAK_KB, keeps the largest peak
     mkdir -p "$1" && cd "$1"
-    local start end
-    start=$(seconds)
-    "$QELADMIN" sec "$2"
-    end=$(seconds)
+    measure "$QELADMIN" sec "$2"
     cd - >/dev/null
-    elapsed "$start" "$end"
+    if [[ $2 == export ]]; then
+        ((PEAK_KB > export_peak_kb)) && export_peak_kb=$PEAK_KB
+    else
+        ((PEAK_KB > import_peak_kb)) && import_peak_kb=$PEAK_KB
+    fi
+    return 0
 }
 
 use_sqlite() { "$QELADMIN" sec use --provider SQLite --data-source "$1"; }
@@ -90,7 +98,8 @@ ours_sqlite_runs=() peer_sqlite_runs=() ours_postgres_runs=() peer_postgres_runs
 ours_import_sqlite_runs=() peer_import_sqlite_runs=() ours_import_postgres_runs=() peer_import_postgres_runs=()
 for run in $(seq 1 "$RUNS"); do
     use_sqlite "$work/devov.db"
-    ours_sqlite_runs+=("$(run_ours "$work/out_sqlite" export)")
+    run_ours "$work/out_sqlite" export
+    ours_sqlite_runs+=("$ELAPSED")
     start=$(seconds)
     for table in KVTROLE WYDPROFILES KVTAPPL SECGROUP SECOBJ; do
         sqlite3 -csv "$work/devov.db" "SELECT * FROM $table" >"$work/out_sqlite/$table.csv"
@@ -98,14 +107,16 @@ for run in $(seq 1 "$RUNS"); do
     peer_sqlite_runs+=("$(elapsed "$start" "$(seconds)")")
 
     use_postgres security_bench
-    ours_postgres_runs+=("$(run_ours "$work/out_postgres" export)")
+    run_ours "$work/out_postgres" export
+    ours_postgres_runs+=("$ELAPSED")
     start=$(seconds)
     psql_copy security_bench to
     peer_postgres_runs+=("$(elapsed "$start" "$(seconds)")")
 
     use_sqlite "$work/import$run.db"
     "$QELADMIN" sec init
-    ours_import_sqlite_runs+=("$(run_ours "$work/out_sqlite" import)")
+    run_ours "$work/out_sqlite" import
+    ours_import_sqlite_runs+=("$ELAPSED")
     use_sqlite "$work/peer$run.db"
     "$QELADMIN" sec init
     start=$(seconds)
@@ -116,11 +127,19 @@ for run in $(seq 1 "$RUNS"); do
 
     new_postgres "security_peer$run"
     new_postgres "security_import$run"
-    ours_import_postgres_runs+=("$(run_ours "$work/out_postgres" import)")
+    run_ours "$work/out_postgres" import
+    ours_import_postgres_runs+=("$ELAPSED")
     start=$(seconds)
     psql_copy "security_peer$run" from
     peer_import_postgres_runs+=("$(elapsed "$start" "$(seconds)")")
 done
+# Once through ODBC, into a fresh database, against the peer's median.
+new_postgres security_odbc
+"$QELADMIN" sec use --provider ODBC \
+    --data-source "DRIVER={PostgreSQL Unicode};SERVER=$PGHOST;PORT=$PGPORT;UID=$PGUSER;DATABASE=security_odbc"
+run_ours "$work/out_postgres" import
+ours_import_odbc=$ELAPSED
+
 ours_sqlite=$(median "${ours_sqlite_runs[@]}")
 peer_sqlite=$(median "${peer_sqlite_runs[@]}")
 ours_postgres=$(median "${ours_postgres_runs[@]}")
@@ -131,12 +150,20 @@ ours_import_postgres=$(median "${ours_import_postgres_runs[@]}")
 peer_import_postgres=$(median "${peer_import_postgres_runs[@]}")
 
 sizes() { du -ch "$1"/*.XML | tail -n1 | cut -f1; }
+file_bytes=$(cat "$work/out_sqlite"/*.XML | wc -c)
+largest_file=$(ls -S "$work/out_sqlite"/*.XML | head -n1)
 echo "roles: $ROLES, applications: $APPS (x10 groups x10 objects); medians of $RUNS runs"
 echo "SQLite:     qeladmin sec export ${ours_sqlite}s ($(sizes "$work/out_sqlite")), sqlite3 -csv ${peer_sqlite}s"
 echo "PostgreSQL: qeladmin sec export ${ours_postgres}s ($(sizes "$work/out_postgres")), psql \\copy ${peer_postgres}s"
 echo "SQLite:     qeladmin sec import ${ours_import_sqlite}s, sqlite3 .import ${peer_import_sqlite}s"
 echo "PostgreSQL: qeladmin sec import ${ours_import_postgres}s, psql \\copy from ${peer_import_postgres}s"
+echo "ODBC:       qeladmin sec import ${ours_import_odbc}s (PostgreSQL Unicode driver, one run)"
+echo "memory:     export peak $(mb $((export_peak_kb * 1024))) MB, import peak $(mb $((import_peak_kb * 1024))) MB" \
+    "for $(mb "$file_bytes") MB of files (largest $(basename "$largest_file"), $(mb "$(wc -c <"$largest_file")") MB)"
 echo "RATIO sec_export_sqlite $(ratio "$ours_sqlite" "$peer_sqlite")"
 echo "RATIO sec_export_postgres $(ratio "$ours_postgres" "$peer_postgres")"
 echo "RATIO sec_import_sqlite $(ratio "$ours_import_sqlite" "$peer_import_sqlite")"
 echo "RATIO sec_import_postgres $(ratio "$ours_import_postgres" "$peer_import_postgres")"
+echo "RATIO sec_import_odbc_postgres $(ratio "$ours_import_odbc" "$peer_import_postgres")"
+echo "RATIO sec_export_memory $(ratio $((export_peak_kb * 1024)) "$file_bytes")"
+echo "RATIO sec_import_memory $(ratio $((import_peak_kb * 1024)) "$file_bytes")"
