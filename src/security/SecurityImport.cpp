@@ -312,7 +312,7 @@ bool SecurityImport::ImportApplications(const QString& path)
     }
     m_status.showStatus(QString::fromLatin1(texts::kImported));
 
-    ModificationStamp stamp(m_connector, m_status, m_refresh);
+    ModificationStamp stamp(m_connector, m_status, m_progress, m_refresh);
     const QString type = QString::fromLatin1(texts::kImportedApplication);
     if (m_runConnection) {
         // Part of the run's transaction; the server hears of it once that is committed.
@@ -370,7 +370,7 @@ bool SecurityImport::run(const ImportRequest& request)
         return false;
     }
     if (m_refreshAfterCommit)
-        m_refresh.send();
+        m_refresh.send(m_progress);
     return true;
 }
 
