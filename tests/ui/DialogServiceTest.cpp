@@ -83,6 +83,15 @@ INSTANTIATE_TEST_SUITE_P(Types, FileOpenRules,
                                            FileOpenCase{"Project", " vbp", "*.vbp", "*.vbp",
                                                         "Project Files (*.vbp)", "Open Project", "*.vbp"}));
 
+// What a user picks in a chooser. The chooser fills its name field only while that field has no
+// focus, and whether it has it already depends on how fast the window became active.
+void selectInChooser(QFileDialog* chooser, const QString& path)
+{
+    if (QWidget* focus = chooser->focusWidget())
+        focus->clearFocus();
+    chooser->selectFile(path);
+}
+
 // The real choosers, answered the way a user would.
 class QtDialogServiceTest : public ::testing::Test
 {
@@ -108,7 +117,7 @@ TEST_F(QtDialogServiceTest, FolderChoiceKeepsTheFileNameBehindTheChosenFolder)
         ASSERT_NE(chooser, nullptr);
         title = chooser->windowTitle();
         EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
-        chooser->selectFile(out);
+        selectInChooser(chooser, out);
         static_cast<QDialog*>(chooser)->accept(); // the OK button's handler
     });
     QString path = QStringLiteral("C:\\x\\Lib.eod");
@@ -138,7 +147,7 @@ TEST_F(QtDialogServiceTest, FileChoiceGivesTheFullPathOfTheChosenFile)
         ASSERT_NE(chooser, nullptr);
         title = chooser->windowTitle();
         filters = chooser->nameFilters();
-        chooser->selectFile(project);
+        selectInChooser(chooser, project);
         static_cast<QDialog*>(chooser)->accept(); // the OK button's handler
     });
     QString path; // empty: the chooser opens on the pattern
