@@ -192,9 +192,9 @@ void CResizablePropertySheet::orderFocus()
         setTabOrder(last, b);
         last = b;
     }
-    if (QWidget* page = m_tabs->currentWidget())
-        if (QWidget* first = firstTabStop(page))
-            first->setFocus(Qt::TabFocusReason);
+    QWidget* first = m_tabs->currentWidget() != nullptr ? firstTabStop(m_tabs->currentWidget()) : nullptr;
+    if (first != nullptr)
+        first->setFocus(Qt::TabFocusReason);
 }
 
 void CResizablePropertySheet::keyPressEvent(QKeyEvent* event)
