@@ -2,16 +2,18 @@
 
 #include <QIODevice>
 #include <QString>
-#include <QXmlStreamWriter>
+#include <QStringEncoder>
 
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace qel::security {
 
 // Writes a transfer file as it goes, one element after another, so that no more than a piece of it
 // is held in memory: UTF-8 without declaration or indentation, a column's value as the element's
 // only text. A carriage return is written "&#13;", since XML's line-end rule would read a raw one
-// back as a line feed; quotes stand as they are, as transfer files have always carried them.
+// back as a line feed; quotes stand as they are, as transfer files have always carried them. Values
+// reaching it are XML text already (the table writer refuses any other), so it only escapes.
 class TransferFileWriter
 {
 public:
@@ -31,11 +33,20 @@ public:
     bool finish(QString& error);
 
 private:
-    class Output;
+    // Ends a start tag left open for the element's content ("<X" becomes "<X>").
+    void closeStartTag();
+    void appendUtf8(QStringView text);
+    void appendEscaped(QStringView text);
+    // Hands the bytes gathered so far to the device once they make up a piece.
+    void flushFullPiece();
+    bool flush();
 
-    std::unique_ptr<Output> m_output;
-    QXmlStreamWriter m_xml;
-    int m_open = 0;
+    QIODevice& m_device;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+    std::string m_buffer;
+    std::vector<std::string> m_open;
+    bool m_startTagOpen = false;
+    bool m_failed = false;
 };
 
 } // namespace qel::security
