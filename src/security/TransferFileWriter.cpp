@@ -1,5 +1,7 @@
 #include "security/TransferFileWriter.h"
 
+#include <cstring>
+
 namespace qel::security {
 
 namespace {
@@ -21,7 +23,7 @@ void TransferFileWriter::startElement(const QString& name)
     closeStartTag();
     m_buffer += '<';
     const std::size_t nameStart = m_buffer.size();
-    appendUtf8(name);
+    append(name, false);
     m_open.emplace_back(m_buffer, nameStart);
     m_startTagOpen = true;
 }
@@ -45,10 +47,10 @@ void TransferFileWriter::textElement(const QString& name, const QString& value)
     closeStartTag();
     m_buffer += '<';
     const std::size_t nameStart = m_buffer.size();
-    appendUtf8(name);
+    append(name, false);
     const std::size_t nameEnd = m_buffer.size();
     m_buffer += '>';
-    appendEscaped(value);
+    append(value, true);
     m_buffer += "</";
     m_buffer.append(m_buffer, nameStart, nameEnd - nameStart);
     m_buffer += '>';
@@ -74,40 +76,51 @@ void TransferFileWriter::closeStartTag()
     }
 }
 
-void TransferFileWriter::appendUtf8(QStringView text)
+void TransferFileWriter::append(QStringView text, bool escape)
 {
+    // Room for the longest form of every unit ("&amp;", "&#13;"; three bytes of UTF-8 otherwise),
+    // given back at the end: no check for room per character.
     const std::size_t at = m_buffer.size();
-    m_buffer.resize(at + std::size_t(m_encoder.requiredSpace(text.size())));
-    char* end = m_encoder.appendToBuffer(m_buffer.data() + at, text);
-    m_buffer.resize(std::size_t(end - m_buffer.data()));
-}
-
-void TransferFileWriter::appendEscaped(QStringView text)
-{
-    qsizetype from = 0;
+    m_buffer.resize(at + 5 * std::size_t(text.size()));
+    char* out = m_buffer.data() + at;
+    const auto put = [&out](const char* reference, std::size_t size) {
+        std::memcpy(out, reference, size);
+        out += size;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
-        const char* reference = nullptr;
-        switch (text[i].unicode()) {
-        case u'<':
-            reference = "&lt;";
-            break;
-        case u'>':
-            reference = "&gt;";
-            break;
-        case u'&':
-            reference = "&amp;";
-            break;
-        case u'\r':
-            reference = "&#13;";
-            break;
-        default:
+        char32_t c = text[i].unicode();
+        if (c < 0x80) {
+            if (!escape)
+                *out++ = char(c);
+            else if (c == u'<')
+                put("&lt;", 4);
+            else if (c == u'>')
+                put("&gt;", 4);
+            else if (c == u'&')
+                put("&amp;", 5);
+            else if (c == u'\r')
+                put("&#13;", 5);
+            else
+                *out++ = char(c);
             continue;
         }
-        appendUtf8(text.sliced(from, i - from));
-        m_buffer += reference;
-        from = i + 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text[++i].unicode());
+        else if (QChar::isSurrogate(c))
+            c = QChar::ReplacementCharacter; // never in a value the table writer took
+        if (c < 0x800) {
+            *out++ = char(0xC0 | (c >> 6));
+        } else if (c < 0x10000) {
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        } else {
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+        }
+        *out++ = char(0x80 | (c & 0x3F));
     }
-    appendUtf8(text.sliced(from));
+    m_buffer.resize(std::size_t(out - m_buffer.data()));
 }
 
 void TransferFileWriter::flushFullPiece()

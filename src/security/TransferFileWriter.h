@@ -2,7 +2,6 @@
 
 #include <QIODevice>
 #include <QString>
-#include <QStringEncoder>
 
 #include <string>
 #include <vector>
@@ -35,14 +34,13 @@ public:
 private:
     // Ends a start tag left open for the element's content ("<X" becomes "<X>").
     void closeStartTag();
-    void appendUtf8(QStringView text);
-    void appendEscaped(QStringView text);
+    // The text in UTF-8; with `escape`, "<", ">", "&" and CR as references.
+    void append(QStringView text, bool escape);
     // Hands the bytes gathered so far to the device once they make up a piece.
     void flushFullPiece();
     bool flush();
 
     QIODevice& m_device;
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
     std::string m_buffer;
     std::vector<std::string> m_open;
     bool m_startTagOpen = false;

@@ -24,8 +24,12 @@ std::optional<QString> transferText(const QVariant& value)
         return value.toString();
     case QMetaType::QByteArray: {
         const QByteArray bytes = value.toByteArray();
+        // Bytes that are not UTF-8 become U+FFFD; only text holding one needs the strict decoder.
+        QString text = QString::fromUtf8(bytes);
+        if (!text.contains(QChar::ReplacementCharacter))
+            return text;
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder.decode(bytes);
+        text = decoder.decode(bytes);
         if (decoder.hasError())
             return std::nullopt;
         return text;
@@ -42,8 +46,14 @@ std::optional<QString> transferText(const QVariant& value)
         const QDateTime dateTime = value.toDateTime();
         return dateTime.date().toString(Qt::ISODate) + u'T' + isoTime(dateTime.time());
     }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+        return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(value.toULongLong());
     default:
-        // Integers and booleans: their C-locale text.
+        // Booleans and narrower integers: their C-locale text.
         return value.toString();
     }
 }

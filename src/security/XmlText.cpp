@@ -16,6 +16,8 @@ qsizetype firstNonXmlCharacter(const QString& text)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
+        if (c.unicode() >= 0x20 && c.unicode() < 0xD800)
+            continue; // by far the most text
         if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
             ++i;
             continue;

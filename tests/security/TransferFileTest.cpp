@@ -57,6 +57,15 @@ TEST(TransferFileWriterTest, WritesTheTransferLayout)
             "<Desc>\"a\" 'b' &lt;&amp;&gt; ]]&gt; &#13;\n\t&#13;</Desc><SECGROUP/></KVTAPPL.0></KVTAPPL>"));
 }
 
+// Characters of one, two, three and four bytes in UTF-8, in a name as in a value.
+TEST(TransferFileWriterTest, WritesNamesAndTextInUtf8)
+{
+    EXPECT_EQ(written([](TransferFileWriter& file) {
+                  file.textElement(QStringLiteral("Zürich"), QStringLiteral("a é € 😀 <"));
+              }),
+              QByteArray("<Z\xC3\xBCrich>a \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80 &lt;</Z\xC3\xBCrich>"));
+}
+
 TEST(TransferFileWriterTest, AFailingDeviceIsReported)
 {
     test::FailDevice device(100);
