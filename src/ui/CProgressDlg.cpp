@@ -1,12 +1,11 @@
 #include "ui/CProgressDlg.h"
 
 #include "ui/DialogControl.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QApplication>
 #include <QProgressBar>
 #include <QScreen>
-
-#include <algorithm>
 
 namespace qel::app {
 
@@ -15,14 +14,6 @@ namespace {
 // The bar's rectangle, from (10, 10) to (275, 30); the window leaves the same margin around it.
 const QRect kBarRect(10, 10, 265, 20);
 const QSize kClientSize(kBarRect.right() + 1 + kBarRect.left(), kBarRect.bottom() + 1 + kBarRect.top());
-
-// `placed` moved as little as needed to lie wholly inside `area` (its top-left corner when it is larger).
-QRect keptInside(QRect placed, const QRect& area)
-{
-    placed.moveLeft(std::max(area.left(), std::min(placed.left(), area.right() + 1 - placed.width())));
-    placed.moveTop(std::max(area.top(), std::min(placed.top(), area.bottom() + 1 - placed.height())));
-    return placed;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "ui/CHelpPage.h"
 #include "ui/DialogControl.h"
 #include "ui/Mnemonics.h"
+#include "ui/ScreenPlacement.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -174,12 +175,7 @@ void CResizablePropertySheet::keepOnScreen()
         for (int i = 0; i < m_tabs->count(); ++i)
             m_tabs->widget(i)->setMinimumSize(m_tabs->widget(i)->minimumSize().boundedTo(pageRoom));
     }
-    QRect frame = frameGeometry();
-    frame.moveRight(std::min(frame.right(), room.right()));
-    frame.moveBottom(std::min(frame.bottom(), room.bottom()));
-    frame.moveLeft(std::max(frame.left(), room.left()));
-    frame.moveTop(std::max(frame.top(), room.top()));
-    move(frame.topLeft());
+    move(keptInside(frameGeometry(), room).topLeft());
 }
 
 void CResizablePropertySheet::orderFocus()
