@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "ScriptServer.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,16 +13,14 @@ class ScriptedHttpServer
 {
 public:
     ScriptedHttpServer(const QString& certificate = {}, const QString& key = {});
-    ~ScriptedHttpServer();
 
-    bool isRunning() const { return m_port != 0; }
+    bool isRunning() const { return m_server.port() != 0; }
     QString url(const QString& path, const QString& scheme = QStringLiteral("http")) const;
     // The requests seen so far, "METHOD path body-in-hex" each.
     QStringList requests();
 
 private:
-    QProcess m_process;
-    int m_port = 0;
+    ScriptServer m_server;
     QStringList m_requests;
 };
 

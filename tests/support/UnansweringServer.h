@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "ScriptServer.h"
+
 #include <QString>
 
 namespace qel::test {
@@ -11,19 +12,15 @@ class UnansweringServer
 {
 public:
     UnansweringServer();
-    ~UnansweringServer();
-    UnansweringServer(const UnansweringServer&) = delete;
-    UnansweringServer& operator=(const UnansweringServer&) = delete;
 
-    bool isRunning() const { return m_port != 0; }
+    bool isRunning() const { return m_server.port() != 0; }
     // "127.0.0.1:port", as a server is named on the command line and in the pages.
     QString address() const;
     // How many connections it has taken so far.
     int connectionsTaken();
 
 private:
-    QProcess m_process;
-    int m_port = 0;
+    ScriptServer m_server;
     int m_connections = 0;
 };
 
